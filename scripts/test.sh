@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is needed, then builds and runs every test twice: an optimised
+# build and an address/undefined-behaviour sanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+jobs=$(nproc)
+
+run_suite() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$jobs"
+  # Tests run with HOME in a throw-away folder; they never see the real one.
+  local home; home=$(mktemp -d)
+  HOME="$home" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
+  rm -rf "$home"
+}
+
+run_suite build/release -DCMAKE_BUILD_TYPE=Release
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON -DVESK_BUILD_BENCH=OFF

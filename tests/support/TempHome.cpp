@@ -1,0 +1,46 @@
+#include "support/TempHome.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace vesk::test
+{
+TempHome::TempHome()
+{
+    if (const char* h = std::getenv ("HOME"))
+    {
+        previous = h;
+        hadPrevious = true;
+    }
+    dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
+              .getNonexistentChildFile ("vesk-home-", "", false);
+    dir.createDirectory();
+    ::setenv ("HOME", dir.getFullPathName().toRawUTF8(), 1);
+}
+
+TempHome::~TempHome()
+{
+    if (hadPrevious)
+        ::setenv ("HOME", previous.toRawUTF8(), 1);
+    else
+        ::unsetenv ("HOME");
+    dir.deleteRecursively();
+}
+
+namespace
+{
+// Every test program runs with HOME in a fresh folder, whether or not a test
+// asks for its own TempHome.
+class HomeEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { home = std::make_unique<TempHome>(); }
+    void TearDown() override { home.reset(); }
+
+private:
+    std::unique_ptr<TempHome> home;
+};
+
+[[maybe_unused]] auto* const homeEnvironment = ::testing::AddGlobalTestEnvironment (new HomeEnvironment);
+} // namespace
+} // namespace vesk::test
