@@ -50,7 +50,6 @@ target_link_libraries(VeskPelquen
     juce::juce_core
   PUBLIC
     juce::juce_recommended_config_flags
-    juce::juce_recommended_lto_flags)
 
 # The app's entry glue arrives with the processor; until then the format
 # wrappers are left out of the default build.
