@@ -49,7 +49,7 @@ target_link_libraries(VeskPelquen
     juce::juce_data_structures
     juce::juce_core
   PUBLIC
-    juce::juce_recommended_config_flags
+    juce::juce_recommended_config_flags)
 
 # The app's entry glue arrives with the processor; until then the format
 # wrappers are left out of the default build.
