@@ -1,0 +1,87 @@
+#include "engine/SpaceReverb.h"
+#include "engine/SpringReverb.h"
+#include "engine/TapeEcho.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+std::vector<float> noise()
+{
+    std::mt19937 rng (1);
+    std::uniform_real_distribution<float> dist (-0.3f, 0.3f);
+    std::vector<float> v (kBlock);
+    for (auto& x : v)
+        x = dist (rng);
+    return v;
+}
+
+// Seconds of audio per CPU second.
+void reportRealTime (benchmark::State& state)
+{
+    state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * kBlock / kRate,
+                                                     benchmark::Counter::kIsRate);
+}
+
+void echoCharacter (benchmark::State& state)
+{
+    vesk::TapeEcho echo;
+    echo.prepare (kRate, kBlock);
+    vesk::TapeEcho::Params p;
+    p.type = static_cast<int> (state.range (0));
+    p.time = 18000.0;
+    p.feedback = 0.6f;
+    const auto in = noise();
+    std::vector<float> l (kBlock), r (kBlock);
+    for (auto _ : state)
+    {
+        echo.process (in.data(), in.data(), l.data(), r.data(), kBlock, p);
+        benchmark::DoNotOptimize (l.data());
+    }
+    reportRealTime (state);
+}
+
+void spaceCharacter (benchmark::State& state)
+{
+    vesk::SpaceReverb space;
+    space.prepare (kRate, kBlock);
+    vesk::SpaceReverb::Params p;
+    p.type = static_cast<int> (state.range (0));
+    const auto in = noise();
+    std::vector<float> l (kBlock), r (kBlock);
+    for (auto _ : state)
+    {
+        space.process (in.data(), in.data(), l.data(), r.data(), kBlock, p);
+        benchmark::DoNotOptimize (l.data());
+    }
+    reportRealTime (state);
+}
+
+void springAlone (benchmark::State& state)
+{
+    vesk::SpringReverb spring;
+    spring.prepare (kRate);
+    vesk::SpringReverb::Params p;
+    float size = 0.5f;
+    const auto in = noise();
+    std::vector<float> l (kBlock), r (kBlock);
+    for (auto _ : state)
+    {
+        spring.process (in.data(), in.data(), l.data(), r.data(), kBlock, p, size);
+        benchmark::DoNotOptimize (l.data());
+    }
+    reportRealTime (state);
+}
+} // namespace
+
+// 0 TAPE, 1 DIGITAL, 2 BUCKET, 3 REVERSE
+BENCHMARK (echoCharacter)->DenseRange (0, 3);
+// 0 HALL, 1 ROOM, 2 PLATE, 3 SPRING, 4 SHIMMER, 5 CLOUD
+BENCHMARK (spaceCharacter)->DenseRange (0, 5);
+BENCHMARK (springAlone);

@@ -1,0 +1,192 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk::pelquen
+{
+namespace
+{
+constexpr float flashDecay = 0.985f;          // per sub-block
+constexpr double log2CutoffSpan = 9.813781;   // log2 (18000 / 20)
+} // namespace
+
+Engine::Engine() = default;
+Engine::~Engine() = default;
+
+void Engine::prepare (double newSampleRate, int newMaxBlock)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    osRate = 4.0 * sampleRate;
+    maxBlock = newMaxBlock < 2 ? 1 : newMaxBlock;
+
+    osBuffer.assign (static_cast<size_t> (Voice::maxOsSamples), 0.0f);
+    voiceOut.assign (static_cast<size_t> (maxBlock), 0.0f);
+    mixer.prepare (sampleRate, maxBlock);
+
+    for (auto& voice : voices)
+        voice.prepare (osRate);
+    for (auto& lane : lanes)
+        lane.reset();
+
+    heldCount = 0;
+    transpose = 0;
+    clockRunning = false;
+    running.store (false);
+    internalPpq = 0.0;
+    lastPpq = -1.0;
+    queuedPattern = -1;
+    patternStart = 0.0;
+}
+
+void Engine::pushBank (const Bank& bank)
+{
+    const juce::SpinLock::ScopedLockType hold (bankLock);
+    pendingBank = bank;
+    pendingVersion.fetch_add (1, std::memory_order_acq_rel);
+}
+
+Display Engine::readDisplay() const
+{
+    const juce::SpinLock::ScopedLockType hold (displayLock);
+    return display;
+}
+
+void Engine::takePendingBank() noexcept
+{
+    const auto version = pendingVersion.load (std::memory_order_acquire);
+    if (version == appliedVersion)
+        return;
+    if (! bankLock.tryEnter())
+        return; // the message thread is writing; the next block tries again
+    activeBank = pendingBank;
+    appliedVersion = pendingVersion.load (std::memory_order_relaxed);
+    bankLock.exit();
+}
+
+void Engine::trigger (const Values& values, int track, int note, float velocity,
+                      bool accent, bool slide, bool sequenced) noexcept
+{
+    voices[track].trigger (values, track, note, velocity, accent, slide);
+    startedNote (track, accent, sequenced);
+}
+
+void Engine::startedNote (int track, bool accent, bool sequenced) noexcept
+{
+    auto& lane = lanes[track];
+    lane.trigFlash = 1.0f;
+    if (accent)
+        lane.accentFlash = 1.0f;
+    lane.sequenced = sequenced;
+    if (! sequenced)
+        lane.noteOffAt = -1.0;
+    triggerCount.fetch_add (1, std::memory_order_relaxed);
+}
+
+void Engine::renderTrack (const Values& values, int track, const Voice::Clock& clock,
+                          int offset, int length) noexcept
+{
+    auto& voice = voices[track];
+    voice.process (values, track, clock, osBuffer.data(), voiceOut.data() + offset, length);
+
+    Mixer::TrackVoice mixVoice;
+    mixVoice.lockMask = voice.lockMask;
+    mixVoice.locks = voice.locks;
+    mixVoice.lfo1 = voice.lfo1Value;
+    mixVoice.lfo2 = voice.lfo2Value;
+    mixer.mixTrack (track, voiceOut.data() + offset, offset, length, values.data(), mixVoice);
+}
+
+void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
+                      const juce::MidiBuffer& midi, const Transport& transport)
+{
+    buffer.clear();
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    takePendingBank();
+    const BlockClock clock = startBlockClock (values, transport);
+
+    // Before prepare there are no buses: nothing renders.
+    const int n = voiceOut.empty() ? 0 : std::min (numSamples, maxBlock);
+    mixer.beginBlock (n);
+
+    MidiCursor cursor { midi.cbegin(), midi.cend() };
+    Voice::Clock voiceClock;
+    voiceClock.tempo = clock.tempo;
+    voiceClock.beatsPerBar = static_cast<int> (clock.beatsPerBar);
+
+    for (int offset = 0; offset < n; offset += subBlock)
+    {
+        const int length = std::min (subBlock, n - offset);
+        const double s0 = clock.position + offset * clock.beatsPerSample;
+        const double e0 = s0 + length * clock.beatsPerSample;
+
+        if (clockRunning)
+        {
+            changePatternAtBar (clock, s0, e0);
+            playSteps (values, s0, e0);
+        }
+
+        handleMidi (values, cursor, offset + length, s0);
+
+        voiceClock.position = s0;
+        for (int t = 0; t < numTracks; ++t)
+            renderTrack (values, t, voiceClock, offset, length);
+
+        for (auto& lane : lanes)
+        {
+            lane.trigFlash *= flashDecay;
+            lane.accentFlash *= flashDecay;
+        }
+    }
+
+    advanceClock (clock, n);
+
+    if (n > 0)
+    {
+        float* left = buffer.getWritePointer (0);
+        float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+        mixer.finishBlock (values.data(), clock.tempo, static_cast<int> (clock.beatsPerBar), left, right, n);
+        outputPeak = mixer.getOutputPeak();
+    }
+
+    publishDisplay (values, clock, clockRunning ? clock.position + n * clock.beatsPerSample : clock.position);
+}
+
+void Engine::publishDisplay (const Values& values, const BlockClock& clock, double endPpq) noexcept
+{
+    if (! displayLock.tryEnter())
+        return; // the editor is copying; this block's snapshot is dropped
+
+    const auto& pattern = activeBank.patterns[std::clamp (playingPattern, 0, 7)];
+    for (int t = 0; t < numTracks; ++t)
+    {
+        const auto& voice = voices[t];
+        display.currentStep[t] = lanes[t].currentStep;
+        display.length[t] = std::clamp (pattern.tracks[t].length, 1, 64);
+        display.trigFlash[t] = lanes[t].trigFlash;
+        display.accentFlash[t] = lanes[t].accentFlash;
+        display.voicePeak[t] = voice.peak;
+        display.filterEnv[t] = std::clamp (voice.filterLevel, 0.0f, 1.0f);
+        const double c = voice.read (values, t, kCutoff);
+        const double knob = c > 20.0 ? std::log2 (c / 20.0) / log2CutoffSpan : 0.0;
+        display.cutoff[t] = static_cast<float> (std::clamp (knob, 0.0, 1.0));
+        display.pitch[t] = voice.pitch;
+        display.gate[t] = voice.gate;
+    }
+    display.outputPeak = outputPeak;
+    display.overdrive = values[kOverdrive];
+    display.playingPattern = playingPattern;
+    display.queuedPattern = queuedPattern;
+    display.running = clockRunning;
+    display.fill = fill.load (std::memory_order_relaxed);
+    display.bpm = clock.tempo;
+    display.ppq = endPpq;
+    display.triggerCount = triggerCount.load (std::memory_order_relaxed);
+
+    displayLock.exit();
+}
+} // namespace vesk::pelquen

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "engine/Display.h"
+#include "engine/HalfBand.h"
+#include "engine/Mixer.h"
+#include "engine/RecordedRing.h"
+#include "engine/Sequencer.h"
+#include "engine/Transport.h"
+#include "engine/Voice.h"
+#include "model/PelquenParams.h"
+#include "model/PelquenPattern.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace vesk::pelquen
+{
+// The whole sound engine of the instrument as one plain record. The audio thread runs
+// prepare/process; the message thread hands over banks (pushBank), sets the atomic flags,
+// copies the display (readDisplay) and drains the recorded ring.
+struct Engine
+{
+    using Voice = vesk::pelquen::Voice;
+    using HalfBand = vesk::pelquen::HalfBand;
+    using Lane = vesk::pelquen::Lane;
+    using Display = vesk::pelquen::Display;
+    using Recorded = vesk::pelquen::Recorded;
+    using RecordedRing = vesk::pelquen::RecordedRing;
+    using Values = std::array<float, kNumParams>;
+
+    static constexpr int numTracks = 4;
+    static constexpr int subBlock = 16;   // output samples per timing decision
+    static constexpr int maxHeld = 16;
+
+    Engine();
+    ~Engine();
+
+    Engine (const Engine&) = delete;
+    Engine& operator= (const Engine&) = delete;
+
+    // Audio setup; allocates. Stops every note and the clock, keeps patterns and settings.
+    void prepare (double sampleRate, int maxBlock);
+
+    // Renders one block into buffer. Audio thread only; never locks, waits or allocates.
+    void process (const Values& values, juce::AudioBuffer<float>& buffer,
+                  const juce::MidiBuffer& midi, const Transport& transport);
+
+    // Starts or slides a note on one voice.
+    void trigger (const Values& values, int track, int note, float velocity,
+                  bool accent, bool slide, bool sequenced) noexcept;
+
+    // Message thread: hands a bank to the audio thread (spins on bankLock).
+    void pushBank (const Bank& bank);
+
+    // Message thread: a copy of the last published snapshot.
+    Display readDisplay() const;
+
+    //==============================================================================
+    double sampleRate = 48000.0;
+    double osRate = 4.0 * 48000.0;
+    std::int32_t maxBlock = 512;
+
+    Voice voices[numTracks] { Voice { 0x9e3779cau }, Voice { 0x3c6ef383u }, Voice { 0xdaa66d3cu }, Voice { 0x78dde6f5u } };
+    Lane lanes[numTracks];
+
+    Bank activeBank;                        // audio thread only
+    Bank pendingBank;                       // guarded by bankLock
+    juce::SpinLock bankLock;
+    std::atomic<std::int32_t> pendingVersion { 0 };
+    std::int32_t appliedVersion = -1;
+
+    std::int32_t playingPattern = 0;
+    std::int32_t queuedPattern = -1;
+    double patternStart = 0.0;
+    std::int64_t loopCount = 0;
+    double internalPpq = 0.0;
+    double lastPpq = -1.0;
+    bool clockRunning = false;
+    std::atomic<bool> running { false };
+    std::atomic<std::int32_t> selectedTrack { 0 };
+    std::atomic<bool> fill { false };
+    std::atomic<bool> recording { false };
+    std::uint32_t condRng = 0x1234567u;
+
+    std::int32_t heldNotes[maxHeld] {};
+    std::int32_t heldCount = 0;
+    std::int32_t keysTrack = 0;
+    std::int32_t transpose = 0;
+    std::atomic<std::uint64_t> triggerCount { 0 };
+
+    RecordedRing recorded;
+
+    std::vector<float> osBuffer;
+    std::vector<float> voiceOut;
+
+    Mixer mixer;                            // mix and send buses, effects, master chain
+
+    juce::SpinLock displayLock;
+    Display display;
+    float outputPeak = 0.0f;
+
+    //==============================================================================
+    // The stages of process, each in the file of its unit.
+
+    // Where a step of MIDI input stopped within the block.
+    struct MidiCursor
+    {
+        juce::MidiBufferIterator it;
+        juce::MidiBufferIterator end;
+    };
+
+    // Sequencer.cpp
+    BlockClock startBlockClock (const Values& values, const Transport& transport) noexcept;
+    void changePatternAtBar (const BlockClock& clock, double s0, double e0) noexcept;
+    void playSteps (const Values& values, double s0, double e0) noexcept;
+    void advanceClock (const BlockClock& clock, int samples) noexcept;
+    bool conditionPlays (int track, int cond, std::int64_t pass, double r) const noexcept;
+    void applyLocks (int track, const Step& step) noexcept;
+    void cutSequencedNotes() noexcept;
+    static int selectedPatternOf (const Values& values) noexcept;
+
+    // Keys.cpp
+    void handleMidi (const Values& values, MidiCursor& cursor, int subBlockEnd, double s0) noexcept;
+    void keyDown (const Values& values, int note, float velocity, double s0) noexcept;
+    void keyUp (const Values& values, int note) noexcept;
+    void allKeysOff() noexcept;
+    void removeHeld (int note) noexcept;
+    void capture (int note, float velocity, double s0) noexcept;
+
+    // Engine.cpp
+    void startedNote (int track, bool accent, bool sequenced) noexcept;
+    void takePendingBank() noexcept;
+    void renderTrack (const Values& values, int track, const Voice::Clock& clock,
+                      int offset, int length) noexcept;
+    void publishDisplay (const Values& values, const BlockClock& clock, double endPpq) noexcept;
+};
+} // namespace vesk::pelquen

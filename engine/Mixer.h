@@ -1,0 +1,109 @@
+#pragma once
+
+#include "engine/SpaceReverb.h"
+#include "engine/TapeEcho.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vesk::pelquen
+{
+// The four tracks' mix and the master chain. The engine calls, per block:
+//   beginBlock(n);
+//   for each sub-block, for each track: mixTrack(...) right after the voice rendered;
+//   finishBlock(...) once, after the clock advanced.
+// process() runs the whole thing for whole-block voice buffers (no LFO pan, no locks).
+// Audio thread only; nothing here allocates after prepare().
+class Mixer
+{
+public:
+    static constexpr int numTracks = 4;
+
+    // What the track mix reads of a voice besides its output samples.
+    struct TrackVoice
+    {
+        std::uint64_t lockMask = 0;   // bit e set: track entry e reads locks[e]
+        const float* locks = nullptr; // indexed by track entry; only read where the mask is set
+        float lfo1 = 0.0f;            // the voice's current LFO outputs
+        float lfo2 = 0.0f;
+    };
+
+    Mixer();
+
+    // Sizes every bus and the effects for the rate; then reset(). Allocates.
+    void prepare (double sampleRate, int maxBlock);
+
+    // What the engine's prepare resets: DC memories, overdrive, mute, level, width and
+    // effect fades; clears the echo and resets the reverb. Master gain and pan survive.
+    void reset();
+
+    // Clears the mix and send buses over n samples (n is limited to maxBlock).
+    void beginBlock (int n);
+
+    // Mixes one track's voice output of one sub-block into the mix and send buses at
+    // [offset, offset + length). voiceOut points at the sub-block's first sample (length
+    // samples; null is silence). values: the 254 parameter values in plain units.
+    void mixTrack (int track, const float* voiceOut, int offset, int length,
+                   const float* values, const TrackVoice& voice);
+
+    // Overdrive, echo, space, master gain, width, DC blocker, limiter and output.
+    // outR == nullptr means a mono output: outL gets (L + R) / 2.
+    // Writes n samples to the outputs (n is limited to maxBlock) and updates the peak.
+    void finishBlock (const float* values, double bpm, int beatsPerBar,
+                      float* outL, float* outR, int n);
+
+    // Whole block for four voice buffers of n samples each (a null buffer is silence).
+    void process (const float* const* voiceOut, const float* values,
+                  float* outL, float* outR, int n, double bpm, int beatsPerBar = 4);
+
+    float getOutputPeak() const { return outputPeak; }
+    float getEchoFade() const { return echoFade; }   // -1 unset, else 0..1
+    float getSpaceFade() const { return spaceFade; } // -1 unset, else 0..1
+    double getSampleRate() const { return sampleRate; }
+    int getMaxBlock() const { return maxBlock; }
+
+    // The echo delay in samples for ECHO TIME choice c at a tempo, as the master chain uses it.
+    static double echoDelaySamples (double sampleRate, float echoTime, double bpm, int beatsPerBar);
+
+    // The post-fader buses of the current block, for inspection.
+    const float* getMixL() const { return mixL.data(); }
+    const float* getMixR() const { return mixR.data(); }
+    const float* getEchoSendL() const { return echoSendL.data(); }
+    const float* getEchoSendR() const { return echoSendR.data(); }
+    const float* getSpaceSendL() const { return spaceSendL.data(); }
+    const float* getSpaceSendR() const { return spaceSendR.data(); }
+
+    vesk::TapeEcho& getEcho() { return echo; }
+    vesk::SpaceReverb& getSpace() { return space; }
+
+private:
+    // Runs one effect into the scratch bus with its fade and adds it to the mix.
+    // Returns true when the effect's wet output held a non-finite sample.
+    template <typename Effect, typename Params>
+    bool runWithFade (Effect& effect, const Params& params, const float* inL, const float* inR,
+                      bool on, float& fade, int n);
+
+    void clearEcho();
+
+    double sampleRate = 48000.0;
+    int maxBlock = 0;
+
+    std::vector<float> mixL, mixR, echoSendL, echoSendR, spaceSendL, spaceSendR, fxL, fxR;
+
+    vesk::TapeEcho echo;
+    vesk::SpaceReverb space;
+
+    float dcIn[2] = { 0.0f, 0.0f };
+    float dcOut[2] = { 0.0f, 0.0f };
+    float masterGain = 1.0f;
+    float driveAmount = 0.0f;
+    float muteGain[numTracks] = { -1.0f, -1.0f, -1.0f, -1.0f };
+    float levelGain[numTracks] = { -1.0f, -1.0f, -1.0f, -1.0f };
+    float panPosition[numTracks] = { -1.0f, -1.0f, -1.0f, -1.0f };
+    float widthAmount = -1.0f;
+    float echoFade = -1.0f;
+    float spaceFade = -1.0f;
+
+    float outputPeak = 0.0f;
+};
+} // namespace vesk::pelquen

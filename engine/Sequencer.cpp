@@ -1,0 +1,274 @@
+#include "engine/Engine.h"
+
+#include "engine/Dsp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk::pelquen
+{
+namespace
+{
+constexpr int infiniteLength = 12; // LENGTH "INF": the note holds until the next trig
+constexpr double jumpThreshold = 0.05; // beats; host positions that move further are a jump
+
+double stepBeats (const Track& track) noexcept
+{
+    return 0.25 / getSpeedFactor (std::clamp (track.speed, 0, 6));
+}
+
+int trackLength (const Track& track) noexcept
+{
+    return std::clamp (track.length, 1, 64);
+}
+
+std::int64_t floorMod (std::int64_t n, std::int64_t m) noexcept
+{
+    return ((n % m) + m) % m;
+}
+
+float finiteOr (float v, float fallback) noexcept
+{
+    return std::isfinite (v) ? v : fallback;
+}
+} // namespace
+
+int Engine::selectedPatternOf (const Values& values) noexcept
+{
+    const float v = finiteOr (values[kPattern], 0.0f);
+    return std::clamp (static_cast<int> (std::clamp (v, -1.0f, 8.0f)), 0, 7);
+}
+
+void Engine::applyLocks (int track, const Step& step) noexcept
+{
+    for (const auto& lock : step.locks)
+        if (lock.param >= 1 && lock.param < kNumTrackEntries)
+            voices[track].setLock (lock.param, lock.value);
+}
+
+void Engine::cutSequencedNotes() noexcept
+{
+    for (int t = 0; t < 4; ++t)
+    {
+        if (! lanes[t].sequenced)
+            continue;
+        voices[t].gateOff();
+        lanes[t].noteOffAt = -1.0;
+    }
+}
+
+BlockClock Engine::startBlockClock (const Values& values, const Transport& transport) noexcept
+{
+    BlockClock clock;
+    if (transport.hostSync)
+        clock.tempo = (std::isfinite (transport.bpm) && transport.bpm > 1.0) ? transport.bpm : 120.0;
+    else
+        clock.tempo = std::clamp (static_cast<double> (finiteOr (values[kTempo], 120.0f)), 1.0, 1000.0);
+    clock.beatsPerBar = transport.beatsPerBar < 2 ? 1.0 : static_cast<double> (transport.beatsPerBar);
+    clock.beatsPerSample = clock.tempo / 60.0 / sampleRate;
+
+    const bool seqOn = values[kSeqOn] >= 0.5f;
+    clock.hostRunning = transport.hostSync && transport.playing && seqOn;
+    const bool ownRunning = ! transport.hostSync && values[kPlay] >= 0.5f && seqOn;
+    const bool run = clock.hostRunning || ownRunning;
+
+    clock.position = clock.hostRunning ? (std::isfinite (transport.ppq) ? transport.ppq : 0.0) : internalPpq;
+    const int selected = selectedPatternOf (values);
+
+    if (run)
+    {
+        queuedPattern = selected == playingPattern ? -1 : selected;
+
+        if (! clockRunning)
+        {
+            if (ownRunning)
+            {
+                internalPpq = 0.0;
+                clock.position = 0.0;
+            }
+            patternStart = 0.0;
+            for (auto& lane : lanes)
+            {
+                lane.pre = true;
+                lane.noteOffAt = -1.0;
+                lane.skipStep = -1;
+            }
+            const auto& first = activeBank.patterns[std::clamp (playingPattern, 0, 7)].tracks[0];
+            const double passBeats = stepBeats (first) * trackLength (first);
+            loopCount = static_cast<std::int64_t> (std::floor (std::max (clock.position, 0.0) / passBeats));
+            lastPpq = clock.position;
+        }
+        else if (std::abs (clock.position - lastPpq) > jumpThreshold)
+        {
+            cutSequencedNotes();
+            if (patternStart > clock.position)
+                patternStart = 0.0;
+        }
+    }
+    else
+    {
+        playingPattern = selected;
+        queuedPattern = -1;
+        if (clockRunning)
+        {
+            cutSequencedNotes();
+            transpose = 0;
+        }
+    }
+
+    clockRunning = run;
+    running.store (run, std::memory_order_relaxed);
+    return clock;
+}
+
+void Engine::changePatternAtBar (const BlockClock& clock, double s0, double e0) noexcept
+{
+    if (queuedPattern < 0)
+        return;
+    const double bar = std::ceil (s0 / clock.beatsPerBar - 1e-9) * clock.beatsPerBar;
+    if (! (e0 > bar))
+        return;
+
+    playingPattern = queuedPattern;
+    queuedPattern = -1;
+    for (auto& lane : lanes)
+    {
+        lane.skipStep = -1;
+        // Notes keep their place in time; one that was already due falls on the bar line.
+        if (lane.noteOffAt != -1.0)
+            lane.noteOffAt = std::max (lane.noteOffAt + patternStart - bar, 0.0);
+    }
+    patternStart = bar;
+}
+
+bool Engine::conditionPlays (int track, int cond, std::int64_t pass, double r) const noexcept
+{
+    const bool isFill = fill.load (std::memory_order_relaxed);
+    const bool pre = lanes[track].pre;
+    const bool nei = lanes[(track + 3) % 4].pre;
+    switch (cond)
+    {
+        case kCondAlways: return true;
+        case kCondFill: return isFill;
+        case kCondNotFill: return ! isFill;
+        case kCondPre: return pre;
+        case kCondNotPre: return ! pre;
+        case kCondNei: return nei;
+        case kCondNotNei: return ! nei;
+        case kCondFirst: return pass == loopCount;
+        case kCondNotFirst: return pass != loopCount;
+        case kCond1of2: return floorMod (pass, 2) == 0;
+        case kCond2of2: return floorMod (pass, 2) == 1;
+        case kCond1of3: return floorMod (pass, 3) == 0;
+        case kCond2of3: return floorMod (pass, 3) == 1;
+        case kCond3of3: return floorMod (pass, 3) == 2;
+        case kCond1of4: return floorMod (pass, 4) == 0;
+        case kCond2of4: return floorMod (pass, 4) == 1;
+        case kCond3of4: return floorMod (pass, 4) == 2;
+        case kCond4of4: return floorMod (pass, 4) == 3;
+        case kCond10Percent: return r < 0.1;
+        case kCond25Percent: return r < 0.25;
+        case kCond50Percent: return r < 0.5;
+        case kCond75Percent: return r < 0.75;
+        case kCond90Percent: return r < 0.9;
+        default: return true;
+    }
+}
+
+void Engine::playSteps (const Values& values, double s0, double e0) noexcept
+{
+    const double s = s0 - patternStart;
+    const double e = e0 - patternStart;
+    const auto& pattern = activeBank.patterns[std::clamp (playingPattern, 0, 7)];
+    const double swing = finiteOr (values[kSwing], 0.0f);
+
+    for (int t = 0; t < 4; ++t)
+    {
+        const auto& track = pattern.tracks[t];
+        auto& lane = lanes[t];
+        const double unit = stepBeats (track);
+        const int len = trackLength (track);
+
+        // A note-off due here is held back until the steps of this sub-block are known:
+        // a slide that plays in the same sub-block ties onto the note instead of restarting it.
+        bool offDue = false;
+        if (lane.noteOffAt != -1.0 && e > lane.noteOffAt && lane.sequenced)
+        {
+            offDue = true;
+            lane.noteOffAt = -1.0;
+        }
+
+        const auto first = static_cast<std::int64_t> (std::floor (s / unit));
+        const auto last = static_cast<std::int64_t> (std::floor (e / unit));
+        const bool muted = values[static_cast<size_t> (paramIndex (t, kMute))] >= 0.5f;
+
+        for (auto n = std::max<std::int64_t> (first - 2, 0); n <= last + 1; ++n)
+        {
+            const auto k = static_cast<int> (n % len);
+            const auto& step = track.steps[k];
+            if (step.isEmpty())
+                continue;
+
+            const double time = static_cast<double> (n) * unit + ((n & 1) != 0 ? swing * unit : 0.0)
+                              + static_cast<double> (step.micro) / 48.0 * unit;
+            if (! (s <= time && time < e))
+                continue;
+
+            if (n == lane.skipStep)
+            {
+                lane.skipStep = -1;
+                continue;
+            }
+
+            if (! step.trig)
+            {
+                applyLocks (t, step);
+                continue;
+            }
+
+            condRng = dsp::xorshift32 (condRng);
+            const double r = static_cast<double> (condRng & 0xFFFFFFu) * (1.0 / 16777216.0);
+            const int cond = step.cond;
+            const bool plays = conditionPlays (t, cond, n / len, r);
+            if (cond != kCondAlways && (cond < kCondPre || cond > kCondNotNei))
+                lane.pre = plays;
+
+            if (! plays || muted)
+                continue;
+
+            if (offDue && ! step.slide)
+                voices[t].gateOff();
+            offDue = false;
+
+            voices[t].clearLocks();
+            applyLocks (t, step);
+            const int note = dsp::roundHalfEven (voices[t].read (values, t, kNote)) + transpose;
+            trigger (values, t, note, voices[t].read (values, t, kVelocity), step.accent, step.slide, true);
+
+            const int lengthChoice = std::clamp (dsp::roundHalfEven (voices[t].read (values, t, kLength)), 0, 12);
+            lane.noteOffAt = lengthChoice == infiniteLength
+                               ? -1.0
+                               : time + getLengthSteps (lengthChoice) * unit;
+        }
+
+        if (offDue)
+            voices[t].gateOff();
+
+        if (lane.skipStep != -1 && s > unit * static_cast<double> (lane.skipStep + 1))
+            lane.skipStep = -1;
+
+        if (s >= 0.0)
+            lane.currentStep = static_cast<std::int32_t> (floorMod (first, len));
+    }
+}
+
+void Engine::advanceClock (const BlockClock& clock, int samples) noexcept
+{
+    if (! clockRunning)
+        return;
+    const double end = clock.position + samples * clock.beatsPerSample;
+    if (! clock.hostRunning)
+        internalPpq = end;
+    lastPpq = end;
+}
+} // namespace vesk::pelquen

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/SpringReverb.h"
+
+#include <vector>
+
+namespace vesk
+{
+// Stereo reverb with six characters. HALL, ROOM, PLATE, SHIMMER and CLOUD share an
+// eight-line feedback delay network; SPRING runs its own tank (SpringReverb).
+// Adds its wet signal to the output buffers. Audio thread only after prepare().
+class SpaceReverb
+{
+public:
+    enum Type { hall = 0, room = 1, plate = 2, spring = 3, shimmer = 4, cloud = 5 };
+
+    struct Params
+    {
+        float size = 0.6f;      // 0..1, glides at 2 Hz
+        float decay = 3.5f;     // seconds to fall by 60 dB, capped per character
+        float damping = 0.5f;   // 0..1
+        float preDelay = 16.0f; // ms, 0..250
+        bool freeze = false;    // mutes the input, endless tail
+        float level = 0.8f;     // wet gain
+        int type = hall;        // 0..5
+    };
+
+    static constexpr int numLines = 8;
+    static constexpr int numDiffusers = 4;
+
+    // Sizes every memory for the rate, then reset(). Allocates.
+    void prepare (double sampleRate, int maxBlock = 0);
+
+    // Zeroes memories, indices and states; keeps sizes, smoothed size and type.
+    void reset();
+
+    // Runs n samples; null inputs read as silence. Does nothing before prepare().
+    void process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+
+    double getSampleRate() const { return sampleRate; }
+    int getCurrentType() const { return currentType; }
+    int getDiffuserLength (int k) const { return diffuserLength[k]; }
+    int getLineLength (int j) const { return static_cast<int> (lines[j].size()); }
+    int getPreDelayLength() const { return static_cast<int> (preDelayLine.size()); }
+
+private:
+    void processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+
+    double sampleRate = 44100.0;
+
+    std::vector<float> preDelayLine;
+    int preDelayIndex = 0;
+
+    std::vector<float> diffusers[numDiffusers];
+    int diffuserIndex[numDiffusers] = {};
+    int diffuserLength[numDiffusers] = {};
+
+    std::vector<float> lines[numLines];
+    int lineIndex[numLines] = {};
+
+    float dampState[numLines] = {};
+    double modPhase = 0.0;
+    float smoothedSize = 0.5f;
+
+    SpringReverb springTank;
+
+    std::vector<float> shimmerLine;
+    int shimmerIndex = 0;
+    double shimmerPhase = 0.0;
+    float wetMono = 0.0f;
+    float shimmerLow = 0.0f;
+    float shimmerOut = 0.0f;
+
+    int currentType = hall;
+};
+} // namespace vesk

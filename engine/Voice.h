@@ -1,0 +1,140 @@
+#pragma once
+
+#include "engine/HalfBand.h"
+#include "model/PelquenParams.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vesk::pelquen
+{
+// One track's monophonic voice, run at four times the output rate: two band-limited
+// oscillators with fold and sync, sub, noise and drift, a saturating four-pole ladder
+// with RES BASS, a second state-variable filter, two envelopes, two LFOs, THUMP, WEIGHT
+// and GLIDE. Plain, copyable state (the crossing engine copies whole voices).
+//
+// The engine drives it thus, per sub-block of at most 16 output samples:
+//   trigger() / keyOn() / gateOff() / setLock() as the sequencer and the keys decide;
+//   process(values, track, clock, osBuffer, voiceOut + offset, length).
+// Audio thread only; nothing here allocates, locks or waits.
+class Voice
+{
+public:
+    using Values = std::array<float, kNumParams>;
+
+    static constexpr int oversampling = 4;
+    static constexpr int maxSubBlock = 16;                          // output samples
+    static constexpr int maxOsSamples = oversampling * maxSubBlock; // 64
+
+    // The clock at the start of the sub-block, for tempo-synced LFOs.
+    struct Clock
+    {
+        double tempo = 120.0;   // BPM
+        double position = 0.0;  // beats at the sub-block start; stands still while stopped
+        int beatsPerBar = 4;
+    };
+
+    Voice() noexcept { setRate (osRate); }
+    explicit Voice (std::uint32_t initialSeed) noexcept : seed (initialSeed) { setRate (osRate); }
+
+    // Every field back to its constructed value except `seed`; sets the oversampled rate.
+    void prepare (double oversampledRate) noexcept;
+    // The same, keeping the current rate.
+    void reset() noexcept { prepare (osRate); }
+    double getOsRate() const noexcept { return osRate; }
+
+    // Track entry e (0..55) through the locks: locks[e] when locked, else the track's value.
+    float read (const Values& values, int track, int entry) const noexcept;
+
+    // Starts or slides a note (sequenced trig, or a key release gliding back).
+    // Returns true when it slid onto the sounding note (no envelope restart).
+    bool trigger (const Values& values, int track, int note, float velocity, bool accent, bool slide) noexcept;
+
+    // A key press: clears the locks and starts the note with no accent and no slide.
+    void keyOn (const Values& values, int track, int note, float velocity) noexcept;
+
+    // Gate off: each running envelope goes to release; an idle one stays idle.
+    void gateOff() noexcept;
+
+    // Locks: a step's lock sets the value and its mask bit; a played trig clears them first.
+    void setLock (int entry, float value) noexcept;
+    void clearLocks() noexcept { lockMask = 0; }
+
+    // Whether the next sub-block renders: gate held, amp envelope running,
+    // the gate smoothing not yet settled, or VCA DRONE.
+    bool wantsRender (const Values& values, int track) const noexcept;
+
+    // One sub-block of numSamples (1..16) output samples. Renders 4 * numSamples samples
+    // at the oversampled rate into osBuffer (room for 64), decimates them into out and
+    // updates `peak`. An idle voice writes zeros into out and leaves its state alone.
+    void process (const Values& values, int track, const Clock& clock,
+                  float* osBuffer, float* out, int numSamples) noexcept;
+
+    // The render alone, without the render decision and the decimation:
+    // numOsSamples (1..64) samples at the oversampled rate. Returns the block's peak.
+    float render (const Values& values, int track, const Clock& clock,
+                  float* osBuffer, int numOsSamples) noexcept;
+
+    // ---- state (field order as the engine record documents it) ----
+    bool gate = false;
+    float targetNote = 36.0f;    // MIDI note being played
+    float pitch = 36.0f;         // current pitch in MIDI notes, glides toward targetNote
+    float glide = 0.0f;          // seconds, for the current note
+    float velocity = 0.8f;
+    float accent = 0.0f;         // 1 when accented
+    double osc1Phase = 0.0;
+    double osc2Phase = 0.0;
+    double subPhase = 0.0;
+    std::int32_t filterStage = 0; // 0 idle, 1 attack, 2 decay, 3 sustain, 4 release
+    float filterLevel = 0.0f;
+    std::int32_t ampStage = 0;
+    float ampLevel = 0.0f;
+    float ladder[4] {};
+    float svf[2] {};
+    float weightLow = 0.0f;
+    float thumpEnv = 0.0f;
+    float gateSmooth = 0.0f;
+    float noise = 0.0f;
+    float drift[3] {};
+    float driftTarget[3] {};
+    std::int32_t driftCounter = 0;
+    double lfo1Phase = 0.0;
+    double lfo2Phase = 0.0;
+    float lfo1Hold = 0.0f;
+    float lfo2Hold = 0.0f;
+    float lfo1Value = 0.0f;      // output at the last oversampled sample (the mixer pans by it)
+    float lfo2Value = 0.0f;
+    std::uint32_t seed = 0x9e3779cau;
+    float locks[kNumTrackEntries] {};
+    std::uint64_t lockMask = 0;
+    float peak = 0.0f;
+    HalfBand halfBandLow;        // 2x to 1x
+    HalfBand halfBandHigh;       // 4x to 2x
+    float noteRandom[2] {};      // drawn at each new note, -1..1
+    // log2 CUTOFF, RESONANCE, DRIVE, log2 FILTER 2, WEIGHT, LFO 1 DEPTH, LFO 2 DEPTH, RES BASS
+    float smoothed[8] {};
+    bool snap = true;            // the next render starts `smoothed` at its targets
+
+private:
+    // Envelope coefficients depend only on times that rarely move: kept with their inputs.
+    struct EnvCoeffs
+    {
+        float times[6] { -1, -1, -1, -1, -1, -1 }; // F A, F D, F R, A A, A D, A R (ms, scaled)
+        float c[6] {};
+    };
+
+    void setRate (double rate) noexcept;
+    void startNote() noexcept;
+    void updateEnvCoeffs (const float (&times)[6]) noexcept;
+
+    double osRate = 4.0 * 48000.0;
+    // Rate-only constants, set by prepare().
+    float thumpDecay = 0.0f, weightCoeff = 0.0f, gateCoeff = 0.0f, smoothCoeff = 0.0f;
+    EnvCoeffs env;
+    // The glide runs in double: in float a slow glide stalls short of its note
+    // (at 2 s by half a semitone). `pitch` is its rounded copy; a write to `pitch` wins.
+    double pitchExact = 36.0;
+    float cachedGlide = -1.0f;
+    double glideCoeff = 1.0;
+};
+} // namespace vesk::pelquen

@@ -1,0 +1,293 @@
+#include "engine/SpaceReverb.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+const char* typeName (int t)
+{
+    static const char* names[] = { "HALL", "ROOM", "PLATE", "SPRING", "SHIMMER", "CLOUD" };
+    return names[t];
+}
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+Stereo render (vesk::SpaceReverb& r, const std::vector<float>& inL, const std::vector<float>& inR,
+               const vesk::SpaceReverb::Params& p)
+{
+    Stereo out;
+    out.left.assign (inL.size(), 0.0f);
+    out.right.assign (inL.size(), 0.0f);
+    for (std::size_t pos = 0; pos < inL.size(); pos += kBlock)
+    {
+        const int n = static_cast<int> (std::min<std::size_t> (kBlock, inL.size() - pos));
+        r.process (inL.data() + pos, inR.data() + pos, out.left.data() + pos, out.right.data() + pos, n, p);
+    }
+    return out;
+}
+
+std::vector<float> noiseBurst (std::size_t burst, std::size_t total, unsigned seed = 3)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    std::vector<float> v (total, 0.0f);
+    for (std::size_t i = 0; i < burst; ++i)
+        v[i] = dist (rng);
+    return v;
+}
+
+// Seconds after `from` at which the 10 ms window peak of both channels last stays above
+// `reference` × 10^(-60/20).
+double timeTo60dB (const Stereo& s, std::size_t from, float reference)
+{
+    const float threshold = reference * 1e-3f;
+    const std::size_t window = 480;
+    std::size_t lastLoud = from;
+    for (std::size_t w = from; w + window <= s.left.size(); w += window)
+    {
+        float m = 0.0f;
+        for (std::size_t i = w; i < w + window; ++i)
+            m = std::max ({ m, std::abs (s.left[i]), std::abs (s.right[i]) });
+        if (m > threshold)
+            lastLoud = w + window;
+    }
+    return static_cast<double> (lastLoud - from) / kRate;
+}
+
+float peakOf (const Stereo& s, std::size_t from, std::size_t to)
+{
+    float m = 0.0f;
+    for (std::size_t i = from; i < to; ++i)
+        m = std::max ({ m, std::abs (s.left[i]), std::abs (s.right[i]) });
+    return m;
+}
+
+double goertzelPower (const std::vector<float>& x, std::size_t from, std::size_t n, double hz)
+{
+    const double w = 2.0 * M_PI * hz / kRate;
+    const double coeff = 2.0 * std::cos (w);
+    double s1 = 0.0, s2 = 0.0;
+    for (std::size_t i = from; i < from + n; ++i)
+    {
+        const double s = x[i] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - coeff * s1 * s2;
+}
+} // namespace
+
+TEST (SpaceReverb, PreparedSizesFollowTheRate)
+{
+    vesk::SpaceReverb r;
+    r.prepare (kRate);
+    EXPECT_EQ (r.getDiffuserLength (0), 229);
+    EXPECT_EQ (r.getDiffuserLength (1), 172);
+    EXPECT_EQ (r.getDiffuserLength (2), 611);
+    EXPECT_EQ (r.getDiffuserLength (3), 447);
+    EXPECT_EQ (r.getLineLength (0), static_cast<int> (2.2 * 29.7 * 48.0) + 64);
+    EXPECT_EQ (r.getLineLength (7), static_cast<int> (2.2 * 73.1 * 48.0) + 64);
+    EXPECT_EQ (r.getPreDelayLength(), 12488);
+    r.prepare (-1.0);
+    EXPECT_EQ (r.getSampleRate(), 44100.0);
+}
+
+// Every character's tail falls below -60 dB (from its loudest point) within its decay
+// time, plus a margin for the pre-delay, the diffusers and the longest line at full
+// size (16 ms + 26 ms + 161 ms), and the output filters; and it is still there at a
+// quarter of the decay time, so the decay is not simply cut short.
+TEST (SpaceReverb, EveryCharacterDecaysWithinItsDecayTime)
+{
+    struct Case
+    {
+        int type;
+        float decay;
+        double expected; // the decay the character actually applies
+    };
+    const Case cases[] = {
+        { vesk::SpaceReverb::hall, 2.0f, 2.0 },   { vesk::SpaceReverb::room, 3.5f, 2.5 },
+        { vesk::SpaceReverb::plate, 2.0f, 2.0 },  { vesk::SpaceReverb::spring, 2.0f, 2.0 },
+        { vesk::SpaceReverb::shimmer, 2.0f, 2.0 }, { vesk::SpaceReverb::cloud, 2.0f, 2.0 },
+        { vesk::SpaceReverb::spring, 30.0f, 6.0 },
+    };
+    const double margin = 0.5;
+    const std::size_t burst = 24000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << typeName (c.type) << " decay " << c.decay);
+        vesk::SpaceReverb r;
+        r.prepare (kRate);
+        vesk::SpaceReverb::Params p;
+        p.type = c.type;
+        p.decay = c.decay;
+        p.size = 0.6f;
+        p.level = 1.0f;
+        const auto total = burst + static_cast<std::size_t> ((c.expected + margin + 1.0) * kRate);
+        const auto in = noiseBurst (burst, total);
+        const auto out = render (r, in, in, p);
+        const float loudest = peakOf (out, 0, out.left.size());
+        ASSERT_GT (loudest, 0.01f);
+        const double t60 = timeTo60dB (out, burst, loudest);
+        EXPECT_LE (t60, c.expected + margin);
+        EXPECT_GE (t60, 0.25 * c.expected);
+    }
+}
+
+TEST (SpaceReverb, StereoInputIsSummedToMono)
+{
+    for (int type = 0; type < 6; ++type)
+    {
+        SCOPED_TRACE (typeName (type));
+        vesk::SpaceReverb::Params p;
+        p.type = type;
+        const auto burst = noiseBurst (4800, 24000);
+        const std::vector<float> silence (burst.size(), 0.0f);
+        vesk::SpaceReverb a, b;
+        a.prepare (kRate);
+        b.prepare (kRate);
+        const auto left = render (a, burst, silence, p);
+        const auto right = render (b, silence, burst, p);
+        EXPECT_EQ (left.left, right.left);
+        EXPECT_EQ (left.right, right.right);
+        EXPECT_GT (peakOf (left, 0, left.left.size()), 0.001f);
+    }
+}
+
+TEST (SpaceReverb, SilenceStaysSilent)
+{
+    for (int type = 0; type < 6; ++type)
+    {
+        SCOPED_TRACE (typeName (type));
+        vesk::SpaceReverb r;
+        r.prepare (kRate);
+        vesk::SpaceReverb::Params p;
+        p.type = type;
+        const std::vector<float> silence (48000, 0.0f);
+        const auto out = render (r, silence, silence, p);
+        EXPECT_EQ (peakOf (out, 0, out.left.size()), 0.0f);
+    }
+}
+
+TEST (SpaceReverb, PreDelayShiftsTheOnset)
+{
+    // 16 ms at 48 kHz hold the input back 768 samples; 1000 ms is held to 250 ms. The
+    // network is otherwise the same, except that HALL's line modulation (6 samples deep at
+    // 0.31 Hz) has moved on by up to 6 x 2 pi x 0.31 x 0.25 s = 2.9 samples by then.
+    for (int type : { (int) vesk::SpaceReverb::hall, (int) vesk::SpaceReverb::spring })
+    {
+        SCOPED_TRACE (typeName (type));
+        std::vector<float> in (20000, 0.0f);
+        in[0] = 1.0f;
+        auto onset = [&] (float ms) {
+            vesk::SpaceReverb r;
+            r.prepare (kRate);
+            vesk::SpaceReverb::Params p;
+            p.type = type;
+            p.size = 0.5f; // where the smoothed size starts: no glide to shift the lines
+            p.preDelay = ms;
+            const auto out = render (r, in, in, p);
+            for (std::size_t i = 0; i < out.left.size(); ++i)
+                if (std::abs (out.left[i]) > 1e-6f || std::abs (out.right[i]) > 1e-6f)
+                    return static_cast<long> (i);
+            return -1L;
+        };
+        const long direct = onset (0.0f);
+        ASSERT_GE (direct, 0);
+        EXPECT_NEAR (onset (16.0f) - direct, 768, 1);
+        EXPECT_NEAR (onset (1000.0f) - direct, 12000, 3);
+    }
+}
+
+TEST (SpaceReverb, ChangingTheCharacterCutsTheTail)
+{
+    for (int from = 0; from < 6; ++from)
+    {
+        const int to = (from + 3) % 6;
+        SCOPED_TRACE (testing::Message() << typeName (from) << " -> " << typeName (to));
+        vesk::SpaceReverb r;
+        r.prepare (kRate);
+        vesk::SpaceReverb::Params p;
+        p.type = from;
+        p.decay = 10.0f;
+        const auto in = noiseBurst (9600, 9600);
+        render (r, in, in, p);
+        p.type = to;
+        const std::vector<float> silence (9600, 0.0f);
+        const auto out = render (r, silence, silence, p);
+        EXPECT_EQ (peakOf (out, 0, out.left.size()), 0.0f);
+    }
+}
+
+TEST (SpaceReverb, FreezeHoldsAHallTailAndIgnoresTheInput)
+{
+    vesk::SpaceReverb r;
+    r.prepare (kRate);
+    vesk::SpaceReverb::Params p;
+    p.type = vesk::SpaceReverb::hall;
+    p.decay = 1.0f;
+    p.size = 0.5f;
+    const auto in = noiseBurst (24000, 24000);
+    render (r, in, in, p);
+    p.freeze = true;
+    // Loud input while frozen must not get in; the tail keeps its energy.
+    const auto loud = noiseBurst (96000, 96000, 9);
+    const auto out = render (r, loud, loud, p);
+    auto rms = [&] (std::size_t from) {
+        double e = 0.0;
+        for (std::size_t i = from; i < from + 9600; ++i)
+            e += out.left[i] * out.left[i] + out.right[i] * out.right[i];
+        return std::sqrt (e / 19200.0);
+    };
+    // Unfrozen, 1.8 s of a 1 s decay would take the tail down by 108 dB. Frozen, only the
+    // fractional line reads (linear interpolation, a gentle low-pass per pass) wear it down.
+    const double early = rms (4800), late = rms (86400);
+    ASSERT_GT (early, 1e-3);
+    EXPECT_GT (late / early, 0.5);
+    EXPECT_LT (late / early, 1.05);
+
+    vesk::SpaceReverb fresh;
+    fresh.prepare (kRate);
+    const auto frozenFromStart = render (fresh, loud, loud, p);
+    EXPECT_EQ (peakOf (frozenFromStart, 0, frozenFromStart.left.size()), 0.0f);
+}
+
+TEST (SpaceReverb, ShimmerAddsAnOctaveAboveTheInput)
+{
+    // A 300 Hz tone: HALL is linear, so what it puts out at 600 Hz is leakage only; SHIMMER's
+    // pitch shifter adds a real component there (measured about 400 times as strong).
+    std::vector<float> in (48000 * 2);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = 0.3f * static_cast<float> (std::sin (2.0 * M_PI * 300.0 * static_cast<double> (i) / kRate));
+    auto octavePower = [&] (int type) {
+        vesk::SpaceReverb r;
+        r.prepare (kRate);
+        vesk::SpaceReverb::Params p;
+        p.type = type;
+        p.decay = 3.0f;
+        const auto out = render (r, in, in, p);
+        const std::size_t from = 48000, n = 48000;
+        return goertzelPower (out.left, from, n, 600.0);
+    };
+    const double hall = octavePower (vesk::SpaceReverb::hall);
+    const double shimmer = octavePower (vesk::SpaceReverb::shimmer);
+    EXPECT_GT (shimmer, 50.0 * hall);
+}
+
+TEST (SpaceReverb, UnpreparedReverbLeavesTheOutputAlone)
+{
+    vesk::SpaceReverb r;
+    std::vector<float> in (64, 1.0f), outL (64, 0.5f), outR (64, 0.5f);
+    r.process (in.data(), in.data(), outL.data(), outR.data(), 64, {});
+    EXPECT_TRUE (std::all_of (outL.begin(), outL.end(), [] (float x) { return x == 0.5f; }));
+}

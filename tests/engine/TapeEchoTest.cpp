@@ -1,0 +1,278 @@
+#include "engine/Mixer.h"
+#include "engine/TapeEcho.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+
+struct Run
+{
+    std::vector<float> left, right;
+};
+
+// Feeds `in` (left and right alike unless rightSilent) through the echo in 512-sample blocks.
+Run render (vesk::TapeEcho& echo, const std::vector<float>& in, const vesk::TapeEcho::Params& p, bool rightSilent = false)
+{
+    Run r;
+    r.left.assign (in.size(), 0.0f);
+    r.right.assign (in.size(), 0.0f);
+    const std::vector<float> silence (in.size(), 0.0f);
+    for (std::size_t pos = 0; pos < in.size(); pos += 512)
+    {
+        const int n = static_cast<int> (std::min<std::size_t> (512, in.size() - pos));
+        echo.process (in.data() + pos, (rightSilent ? silence.data() : in.data()) + pos, r.left.data() + pos,
+                      r.right.data() + pos, n, p);
+    }
+    return r;
+}
+
+std::vector<float> impulse (std::size_t length, float amplitude = 1.0f)
+{
+    std::vector<float> v (length, 0.0f);
+    v[0] = amplitude;
+    return v;
+}
+
+std::size_t argmaxAbs (const std::vector<float>& v)
+{
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (std::abs (v[i]) > std::abs (v[best]))
+            best = i;
+    return best;
+}
+
+const char* typeName (int t)
+{
+    static const char* names[] = { "TAPE", "DIGITAL", "BUCKET", "REVERSE" };
+    return names[t];
+}
+} // namespace
+
+TEST (TapeEcho, PreparedMemoryHoldsFourSecondsPlusGuard)
+{
+    vesk::TapeEcho echo;
+    echo.prepare (kRate);
+    EXPECT_EQ (echo.getMemoryLength(), 192016);
+    echo.prepare (0.0);
+    EXPECT_EQ (echo.getSampleRate(), 44100.0);
+    EXPECT_EQ (echo.getMemoryLength(), 176416);
+}
+
+TEST (TapeEcho, UnpreparedEchoLeavesTheOutputAlone)
+{
+    vesk::TapeEcho echo;
+    std::vector<float> in (64, 1.0f), outL (64, 0.25f), outR (64, 0.25f);
+    echo.process (in.data(), in.data(), outL.data(), outR.data(), 64, {});
+    EXPECT_TRUE (std::all_of (outL.begin(), outL.end(), [] (float x) { return x == 0.25f; }));
+}
+
+// Every character and every ECHO TIME choice at 120 BPM in 4/4: the first repeat of an
+// impulse arrives at the tempo-synced delay. DIGITAL has no wow, so it lands on the sample;
+// TAPE and BUCKET swing by their wow depth (and BUCKET's output filters lag a few samples);
+// REVERSE's strongest reading from a cleared echo comes when its full-weight head passes
+// the impulse, one window H after it was written.
+TEST (TapeEcho, FirstRepeatArrivesAtTheSyncedDelayForEveryCharacter)
+{
+    const double tapeSwing = 0.25 * (0.0035 + 0.0006) * kRate;        // about 49 samples
+    const double bucketSwing = 0.35 * 0.25 * (0.0035 + 0.0006) * kRate; // about 17 samples
+    for (int type = 0; type < 4; ++type)
+        for (int choice = 0; choice < 12; ++choice)
+        {
+            SCOPED_TRACE (testing::Message() << typeName (type) << " choice " << choice);
+            const double delay = vesk::pelquen::Mixer::echoDelaySamples (kRate, static_cast<float> (choice), 120.0, 4);
+            vesk::TapeEcho::Params p;
+            p.time = delay;
+            p.feedback = 0.0f;
+            p.level = 1.0f;
+            p.type = type;
+            vesk::TapeEcho echo;
+            echo.prepare (kRate);
+            const auto expectedDelay = type == vesk::TapeEcho::reverse ? std::min (delay, 96000.0) - 1.0 : delay;
+            const auto out = render (echo, impulse (static_cast<std::size_t> (expectedDelay) + 400), p);
+            const auto at = static_cast<double> (argmaxAbs (out.left));
+            switch (type)
+            {
+                case vesk::TapeEcho::digital:
+                    EXPECT_EQ (at, delay);
+                    EXPECT_FLOAT_EQ (out.left[static_cast<std::size_t> (at)], 1.0f);
+                    break;
+                case vesk::TapeEcho::tape: EXPECT_NEAR (at, delay, tapeSwing + 2.0); break;
+                case vesk::TapeEcho::bucket: EXPECT_NEAR (at, delay, bucketSwing + 8.0); break;
+                default: EXPECT_NEAR (at, expectedDelay, 2.0); break;
+            }
+            EXPECT_EQ (argmaxAbs (out.right), static_cast<std::size_t> (at)) << "both channels alike";
+        }
+}
+
+TEST (TapeEcho, ReverseReadsTheMemoryBackwards)
+{
+    // Two impulses, the second at half level 10 samples later. Played forward the loud one
+    // comes first; REVERSE must give the quiet one first and nothing 10 samples after the loud.
+    for (int type : { (int) vesk::TapeEcho::digital, (int) vesk::TapeEcho::reverse })
+    {
+        SCOPED_TRACE (typeName (type));
+        vesk::TapeEcho::Params p;
+        p.time = 2000.0;
+        p.feedback = 0.0f;
+        p.level = 1.0f;
+        p.type = type;
+        vesk::TapeEcho echo;
+        echo.prepare (kRate);
+        std::vector<float> in (6000, 0.0f);
+        in[0] = 1.0f;
+        in[10] = 0.5f;
+        const auto out = render (echo, in, p);
+        const std::size_t loud = argmaxAbs (out.left);
+        ASSERT_GT (loud, 10u);
+        const float before = out.left[loud - 10] / out.left[loud];
+        const float after = out.left[loud + 10] / out.left[loud];
+        if (type == vesk::TapeEcho::reverse)
+        {
+            EXPECT_NEAR (before, 0.5f, 0.02f);
+            EXPECT_NEAR (after, 0.0f, 0.01f);
+        }
+        else
+        {
+            EXPECT_NEAR (before, 0.0f, 1e-6f);
+            EXPECT_NEAR (after, 0.5f, 1e-6f);
+        }
+    }
+}
+
+TEST (TapeEcho, ReverseDelayIsCutToHalfTheMemory)
+{
+    vesk::TapeEcho::Params p;
+    p.time = 150000.0;
+    p.type = vesk::TapeEcho::reverse;
+    vesk::TapeEcho echo;
+    echo.prepare (kRate);
+    float l = 0.0f, r = 0.0f;
+    echo.process (nullptr, nullptr, &l, &r, 1, p);
+    EXPECT_NEAR (echo.getDelay(), 96000.0, 1e-9);
+    p.type = vesk::TapeEcho::tape;
+    echo.process (nullptr, nullptr, &l, &r, 1, p);
+    EXPECT_NEAR (echo.getDelay(), 150000.0, 1e-9);
+}
+
+TEST (TapeEcho, ChangingTheCharacterClearsTheMemory)
+{
+    for (int from = 0; from < 4; ++from)
+    {
+        const int to = (from + 1) % 4;
+        SCOPED_TRACE (testing::Message() << typeName (from) << " -> " << typeName (to));
+        vesk::TapeEcho::Params p;
+        p.time = 3000.0;
+        p.feedback = 0.9f;
+        p.level = 1.0f;
+        p.type = from;
+        vesk::TapeEcho echo;
+        echo.prepare (kRate);
+        std::vector<float> burst (6000, 0.0f);
+        std::fill (burst.begin(), burst.begin() + 200, 0.5f);
+        const auto ringing = render (echo, burst, p);
+        ASSERT_GT (std::abs (ringing.left[argmaxAbs (ringing.left)]), 0.05f);
+
+        p.type = to;
+        const auto after = render (echo, std::vector<float> (20000, 0.0f), p);
+        EXPECT_EQ (echo.getCurrentType(), to);
+        EXPECT_EQ (std::abs (after.left[argmaxAbs (after.left)]), 0.0f);
+        EXPECT_EQ (std::abs (after.right[argmaxAbs (after.right)]), 0.0f);
+    }
+}
+
+TEST (TapeEcho, FeedbackStaysBoundedForLoudInput)
+{
+    // Full-scale noise at four times over, maximum feedback: the stored signal is the input
+    // plus a feedback of at most 2 (linear) or 1/k (saturator); the Catmull-Rom read can
+    // overshoot its neighbours by a quarter of their spread.
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> dist (-4.0f, 4.0f);
+    std::vector<float> noise (48000 * 3);
+    for (auto& x : noise)
+        x = dist (rng);
+    noise.resize (48000 * 6, 0.0f);
+
+    for (int type = 0; type < 4; ++type)
+        for (float feedback : { 1.0f, 1.05f, 7.0f })
+        {
+            SCOPED_TRACE (testing::Message() << typeName (type) << " feedback " << feedback);
+            vesk::TapeEcho::Params p;
+            p.time = 700.0;
+            p.feedback = feedback;
+            p.level = 1.0f;
+            p.type = type;
+            vesk::TapeEcho echo;
+            echo.prepare (kRate);
+            const auto out = render (echo, noise, p);
+            const float bound = (4.0f + 2.0f) * 2.0f;
+            for (const auto* ch : { &out.left, &out.right })
+                for (float x : *ch)
+                {
+                    ASSERT_TRUE (std::isfinite (x));
+                    ASSERT_LT (std::abs (x), bound);
+                }
+        }
+}
+
+TEST (TapeEcho, DigitalUnityFeedbackKeepsALowBandToneAtLevel)
+{
+    // A 1 kHz tone sits well inside the 30 Hz .. 4.2 kHz feedback band: with feedback 1 its
+    // repeats lose only what the one-pole tone filter takes (about 5% per pass at 1 kHz).
+    vesk::TapeEcho::Params p;
+    p.time = 4800.0;
+    p.feedback = 1.0f;
+    p.level = 1.0f;
+    p.type = vesk::TapeEcho::digital;
+    vesk::TapeEcho echo;
+    echo.prepare (kRate);
+    std::vector<float> in (4800 * 6, 0.0f);
+    for (int i = 0; i < 2400; ++i)
+        in[static_cast<std::size_t> (i)] = 0.5f * static_cast<float> (std::sin (2.0 * M_PI * 1000.0 * i / kRate));
+    const auto out = render (echo, in, p);
+    auto peakOfRepeat = [&] (int k) {
+        float m = 0.0f;
+        for (int i = 4800 * k + 1200; i < 4800 * k + 2400; ++i)
+            m = std::max (m, std::abs (out.left[static_cast<std::size_t> (i)]));
+        return m;
+    };
+    EXPECT_NEAR (peakOfRepeat (1), 0.5f, 1e-3f);
+    const float second = peakOfRepeat (2);
+    EXPECT_GT (second, 0.42f);
+    EXPECT_LT (second, 0.5f);
+    EXPECT_GT (peakOfRepeat (5), 0.3f);
+}
+
+TEST (TapeEcho, PingPongAlternatesSides)
+{
+    vesk::TapeEcho::Params p;
+    p.time = 1000.0;
+    p.feedback = 1.0f;
+    p.tone = 16000.0f;
+    p.level = 1.0f;
+    p.pingPong = true;
+    p.type = vesk::TapeEcho::digital;
+    vesk::TapeEcho echo;
+    echo.prepare (kRate);
+    auto in = impulse (3500);
+    const auto out = render (echo, in, p, true);
+    auto energy = [] (const std::vector<float>& v, int from) {
+        double e = 0.0;
+        for (int i = from - 50; i < from + 200; ++i)
+            e += v[static_cast<std::size_t> (i)] * v[static_cast<std::size_t> (i)];
+        return e;
+    };
+    // Only the long, faint tail of the 30 Hz low-cut reaches the other side.
+    EXPECT_NEAR (out.left[1000], 0.5f, 1e-6f); // the inputs are mixed to mono
+    EXPECT_LT (energy (out.right, 1000), 1e-12);
+    EXPECT_GT (energy (out.right, 2000), 1e4 * energy (out.left, 2000));
+    EXPECT_GT (energy (out.left, 3000), 1e4 * energy (out.right, 3000));
+    EXPECT_GT (energy (out.left, 3000), 0.01);
+}
