@@ -53,9 +53,13 @@ target_link_libraries(VeskPelquen
 
 # The app's entry glue arrives with the processor; until then the format
 # wrappers are left out of the default build.
+# The entry glue goes into each format wrapper rather than the shared code, so
+# the libraries and tests that link the shared code do not pull in the processor.
 if(EXISTS "${CMAKE_SOURCE_DIR}/app/PluginEntry.cpp")
-  target_sources(VeskPelquen PRIVATE "${CMAKE_SOURCE_DIR}/app/PluginEntry.cpp")
-  target_link_libraries(VeskPelquen PRIVATE vesk_processor)
+  foreach(fmt IN LISTS VESK_FORMATS)
+    target_sources(VeskPelquen_${fmt} PRIVATE "${CMAKE_SOURCE_DIR}/app/PluginEntry.cpp")
+    target_link_libraries(VeskPelquen_${fmt} PRIVATE vesk_processor)
+  endforeach()
 else()
   foreach(fmt IN LISTS VESK_FORMATS)
     set_target_properties(VeskPelquen_${fmt} PROPERTIES EXCLUDE_FROM_ALL TRUE)
