@@ -103,7 +103,11 @@ void VeskPelquenProcessor::putPatternsTree (const juce::ValueTree& replacement)
     patterns.removeListener (this);
 
     if (replacement.isValid() && replacement.hasType (tree::ids::patterns))
+    {
         patterns = replacement.createCopy();
+        // Writers edit the last node of an index; the earlier duplicates are dead weight.
+        tree::dropDuplicates (patterns);
+    }
     else
         patterns = tree::make();
 

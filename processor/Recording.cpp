@@ -12,17 +12,6 @@ namespace
 constexpr int maxRecordsPerTick = 32;
 constexpr float accentVelocity = 0.8f;
 
-// The stored step the codec writes over: the last child of the track with that index.
-Step storedStep (const juce::ValueTree& track, int step)
-{
-    for (int i = track.getNumChildren(); --i >= 0;)
-    {
-        const auto child = track.getChild (i);
-        if ((int) child.getProperty (tree::ids::index, -1) == step)
-            return tree::readStep (child);
-    }
-    return {};
-}
 } // namespace
 
 void VeskPelquenProcessor::closePass()
@@ -102,7 +91,7 @@ void VeskPelquenProcessor::recordTick()
             const int track = juce::jlimit (0, kNumTracks - 1, record.track);
             const int stepIndex = juce::jlimit (0, kNumSteps - 1, record.step);
             auto node = tree::trackNode (patterns, record.pattern, track);
-            auto step = storedStep (node, stepIndex);
+            auto step = tree::readStep (tree::stepNode (node, stepIndex));
 
             step.trig = true;
             if (record.velocity >= accentVelocity)
