@@ -20,7 +20,9 @@ struct Taps
         {
             const double w = 0.42 - 0.5 * std::cos (2.0 * pi * i / (n - 1)) + 0.08 * std::cos (4.0 * pi * i / (n - 1));
             double s = 1.0;
-            if (i != centre)
+            if ((i - centre) % 2 == 0 && i != centre)
+                s = 0.0; // the sinc's zeros, made exact so the sums can skip them
+            else if (i != centre)
             {
                 const double x = (i - centre) * pi / 2.0;
                 s = std::sin (x) / x;
@@ -32,6 +34,9 @@ struct Taps
             c[i] = (float) ((double) c[i] / sum);
     }
 };
+
+// Every tap an even distance from the centre, other than the centre, is exactly zero.
+constexpr bool isLiveTap (int k) noexcept { return ((k - HalfBand::numTaps / 2) & 1) != 0 || k == HalfBand::numTaps / 2; }
 } // namespace
 
 const float* HalfBand::coefficients() noexcept
@@ -62,7 +67,8 @@ float HalfBand::push (float a, float b) noexcept
     const float* h = history + w; // oldest first
     float acc = 0.0f;
     for (int k = 0; k < numTaps; ++k)
-        acc += coeffs[k] * h[k];
+        if (isLiveTap (k))
+            acc += coeffs[k] * h[k];
     return acc;
 }
 
@@ -97,6 +103,8 @@ void HalfBand::process (const float* in, float* out, int numOut) noexcept
             acc[j] = 0.0f;
         for (int k = 0; k < numTaps; ++k)
         {
+            if (! isLiveTap (k))
+                continue;
             const float c = coeffs[k];
             const float* src = (k & 1) == 0 ? even + 1 + k / 2 : odd + 1 + (k - 1) / 2;
             for (int j = 0; j < n; ++j)

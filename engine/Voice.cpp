@@ -70,6 +70,9 @@ inline double blep (double t, double dt) noexcept
 
 inline double fracOf (double x) noexcept { return x - std::floor (x); }
 
+// fracOf for x in -1..1, without the floor.
+inline double wrapUnit (double x) noexcept { return x < 0.0 ? x + 1.0 : x; }
+
 inline float oscillator (int wave, double t, double dt, float width) noexcept
 {
     switch (wave)
@@ -78,7 +81,7 @@ inline float oscillator (int wave, double t, double dt, float width) noexcept
         {
             const double w = width;
             const double naive = t < w ? 1.0 : -1.0;
-            return (float) (naive + blep (t, dt) - blep (fracOf (t - w), dt) - (2.0 * w - 1.0));
+            return (float) (naive + blep (t, dt) - blep (wrapUnit (t - w), dt) - (2.0 * w - 1.0));
         }
         case 2: // TRI
             return (float) (4.0 * std::abs (t - 0.5) - 1.0);
@@ -435,6 +438,11 @@ float Voice::render (const Values& values, int track, const Clock& clock, float*
     const double tgt = targetNote;
     float blockPeak = 0.0f;
 
+    // Per-sample hand-over from the modulation pass to the filter passes.
+    float cutOctAt[maxOsSamples], xAt[maxOsSamples], kResAt[maxOsSamples], resGainAt[maxOsSamples],
+        f2InAt[maxOsSamples], f2At[maxOsSamples], g2At[maxOsSamples], weightAt[maxOsSamples],
+        gainAt[maxOsSamples], gAt[maxOsSamples];
+
     for (int i = 0; i < numOs; ++i)
     {
         // 1. parameter smoothing
@@ -478,7 +486,9 @@ float Voice::render (const Values& values, int track, const Clock& clock, float*
                 }
             }
             lfoPhase[k] = ph;
-            lfoNow[k] = lfoShape (lfo[k].wave, (float) (ph - std::floor (ph)), lfoHold[k]);
+            // A free phase is already 0..1 unless it was handed over negative.
+            const double frac = (lfo[k].synced || ph < 0.0) ? ph - std::floor (ph) : ph;
+            lfoNow[k] = lfoShape (lfo[k].wave, (float) frac, lfoHold[k]);
         }
 
         // 3. depths, cross-modulated by the other LFO's previous output
@@ -551,7 +561,7 @@ float Voice::render (const Values& values, int track, const Clock& clock, float*
         noiseState += (r - noiseState) * 0.45f;
         float o2 = wave2 == 3 ? 1.6f * noiseState : oscillator (wave2, p2, inc2, clamp (pw2 + modPw, 0.03f, 0.97f));
         const double dtSub = inc1 * 0.5;
-        const float sub = (float) ((ps < 0.5 ? 1.0 : -1.0) + blep (ps, dtSub) - blep (fracOf (ps - 0.5), dtSub));
+        const float sub = (float) ((ps < 0.5 ? 1.0 : -1.0) + blep (ps, dtSub) - blep (wrapUnit (ps - 0.5), dtSub));
 
         // 14. folds
         if (doFold1)
@@ -568,21 +578,41 @@ float Voice::render (const Values& values, int track, const Clock& clock, float*
                           + clamp (noiseLevel + modNoise, 0.0f, 1.0f) * noiseState * 1.4f;
         gs += (gateTarget - gs) * gateCoeff;
 
-        // 18. cutoff
-        const float cutOct = smoothed[smCutoff] + cutoffDrift + envDepth * fLevel + modCut + 4.0f * filterFm * o2;
-        float fc = dsp::fastExp2 (cutOct);
-        fc = fc >= 20.0f ? std::min (fc, maxCut) : 20.0f;
-
-        // 19. ladder: four zero-delay one-pole stages with a soft clipper in each
-        const float g = dsp::fastTan (piOverF * fc);
-        const float G = g / (1.0f + g);
-        const float oneMinusG = 1.0f - G; // 1 / (1 + g)
+        // 18. cutoff, and what the filters need of this sample. They feed nothing above,
+        // so they run as two later passes: the coefficients vectorise, the filters stay serial.
+        cutOctAt[i] = smoothed[smCutoff] + cutoffDrift + envDepth * fLevel + modCut + 4.0f * filterFm * o2;
         const float kRes = 4.0f * clamp (1.05f * (smoothed[smResonance] + modRes), 0.0f, 1.08f);
         const float D = modDrive != 0.0f ? clamp (smoothed[smDrive] + modDrive, 0.0f, 1.0f) : smoothed[smDrive];
-        const float x = mix * (1.0f + 6.0f * D * D) * accentGain + r * 0.0001f;
+        xAt[i] = mix * (1.0f + 6.0f * D * D) * accentGain + r * 0.0001f;
+        kResAt[i] = kRes;
+        resGainAt[i] = 1.0f + 0.9f * kRes * smoothed[smResBass];
+        f2InAt[i] = f2In;
+        if (f2Modulated)
+            f2At[i] = smoothed[smFilter2] + modF2;
+        else
+            g2At[i] = g2;
+        weightAt[i] = smoothed[smWeight];
+        const float a = vca == 0 ? aLevel : (vca == 1 ? gs : 1.0f);
+        gainAt[i] = (1.0f + 0.9f * thumpAmt * thump) * ampFactor * a * velGain;
+    }
+
+    // Ladder coefficient G = g / (1 + g), g = tan (pi fc / F), and the moving second filter's.
+    dsp::tanOfExp2Block (cutOctAt, gAt, numOs, 20.0f, maxCut, piOverF);
+    for (int i = 0; i < numOs; ++i)
+        gAt[i] = gAt[i] / (1.0f + gAt[i]);
+    if (f2Modulated)
+        dsp::tanOfExp2Block (f2At, g2At, numOs, 20.0f, std::min (maxCut, maxF2), piOverF);
+
+    for (int i = 0; i < numOs; ++i)
+    {
+        // 19. ladder: four zero-delay one-pole stages with a soft clipper in each
+        const float G = gAt[i];
+        const float oneMinusG = 1.0f - G; // 1 / (1 + g)
+        const float kRes = kResAt[i];
+        const float x = xAt[i];
         const float G2 = G * G;
         const float S = (G2 * G * s1 + G2 * s2 + G * s3 + s4) * oneMinusG;
-        const float u = (x * (1.0f + 0.9f * kRes * smoothed[smResBass]) - kRes * S) / (1.0f + kRes * G2 * G2);
+        const float u = (x * resGainAt[i] - kRes * S) / (1.0f + kRes * G2 * G2);
         const float d1 = (dsp::saturate (u) - s1) * G;
         const float y1 = s1 + d1;
         const float d2 = (dsp::saturate (1.05f * y1) * inv105 - s2) * G;
@@ -597,24 +627,22 @@ float Voice::render (const Values& values, int track, const Clock& clock, float*
         s4 = y4 + d4;
 
         // 20. second filter (trapezoidal state-variable)
-        if (f2Modulated)
-            g2 = filter2Coeff (smoothed[smFilter2] + modF2);
-        const float x2 = y4 * f2In;
-        const float b = (ic1 + g2 * (x2 - ic2)) / (1.0f + g2 * (g2 + k2));
-        const float l = ic2 + g2 * b;
+        const float gf = g2At[i];
+        const float x2 = y4 * f2InAt[i];
+        const float b = (ic1 + gf * (x2 - ic2)) / (1.0f + gf * (gf + k2));
+        const float l = ic2 + gf * b;
         ic1 = 2.0f * b - ic1;
         ic2 = 2.0f * l - ic2;
         float z = f2Type == 0 ? x2 - k2 * b - l : (f2Type == 1 ? k2 * b : l);
 
         // 21. WEIGHT: saturate the signal with its own low band added
-        const float W = smoothed[smWeight];
+        const float W = weightAt[i];
         wLow += (z - wLow) * weightCoeff;
         if (W > 0.0f)
             z = dsp::saturate (clamp ((1.0f + 0.7f * W) * (z + 1.7f * W * wLow), -3.0f, 3.0f)) / (1.0f + 0.35f * W);
 
         // 22. VCA
-        const float a = vca == 0 ? aLevel : (vca == 1 ? gs : 1.0f);
-        float outS = z * (1.0f + 0.9f * thumpAmt * thump) * ampFactor * a * velGain;
+        float outS = z * gainAt[i];
 
         // 23. extreme settings can blow the filters up: clear them and carry on
         if (! std::isfinite (outS))
