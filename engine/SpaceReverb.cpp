@@ -1,5 +1,7 @@
 #include "engine/SpaceReverb.h"
 
+#include "engine/Dsp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,12 +10,6 @@ namespace vesk
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
-
-template <typename T>
-T clampTo (T x, T lo, T hi)
-{
-    return ! (x > lo) ? lo : (x > hi ? hi : x);
-}
 
 constexpr double lineMs[SpaceReverb::numLines] = { 29.7, 37.1, 41.1, 43.7, 53.3, 59.1, 67.9, 73.1 };
 constexpr double diffuserMs[SpaceReverb::numDiffusers] = { 4.77, 3.59, 12.73, 9.31 };
@@ -37,12 +33,6 @@ constexpr Shape shapes[6] = {
     { 0.6, 1.55, 0.7f, 8.0f, 0.7f, 30.0f },    // SHIMMER
     { 0.8, 1.4, 0.8f, 28.0f, 0.9f, 30.0f },    // CLOUD
 };
-
-inline float saturate (float v)
-{
-    v = clampTo (v, -3.0f, 3.0f);
-    return v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
-}
 
 inline float readLinear (const float* memory, int length, double position)
 {
@@ -130,16 +120,16 @@ void SpaceReverb::processNetwork (const float* inL, const float* inR, float* out
     const bool isShimmer = currentType == shimmer && ! freeze;
     const bool isCloud = currentType == cloud;
 
-    const float sizeTarget = clampTo (params.size, 0.0f, 1.0f);
+    const float sizeTarget = dsp::clamp (params.size, 0.0f, 1.0f);
     const float sizeCoeff = static_cast<float> (1.0 - std::exp (-2.0 * twoPi / sr));
     float decay = params.decay > shape.maxDecay ? shape.maxDecay : params.decay;
     if (! (decay >= 0.2f))
         decay = 0.2f;
     const float dampGain = freeze ? 1.0f
-                                  : 1.0f - 0.85f * clampTo (clampTo (params.damping, 0.0f, 1.0f) * shape.damp, 0.0f, 1.0f);
+                                  : 1.0f - 0.85f * dsp::clamp (dsp::clamp (params.damping, 0.0f, 1.0f) * shape.damp, 0.0f, 1.0f);
     const float shimmerCoeff = static_cast<float> (1.0 - std::exp (-twoPi * 300.0 / sr));
     const int preDelayLength = static_cast<int> (preDelayLine.size());
-    const int preDelay = clampTo (static_cast<int> (clampTo (params.preDelay, 0.0f, 250.0f) * sr / 1000.0), 0, preDelayLength - 2);
+    const int preDelay = dsp::clamp (static_cast<int> (dsp::clamp (params.preDelay, 0.0f, 250.0f) * sr / 1000.0), 0, preDelayLength - 2);
     const double shimmerWindow = 0.045 * sr;
     const double modStep = (isCloud ? 0.17 : 0.31) / sr;
     const float level = params.level;
@@ -188,7 +178,7 @@ void SpaceReverb::processNetwork (const float* inL, const float* inR, float* out
             shimmerPhase -= std::floor (shimmerPhase);
             shimmerLow += (q - shimmerLow) * shimmerCoeff;
             shimmerOut = q - shimmerLow;
-            x += saturate (2.0f * shimmerOut);
+            x += dsp::saturate (2.0f * shimmerOut);
         }
 
         // Pre-delay.

@@ -1,5 +1,7 @@
 #include "engine/SpringReverb.h"
 
+#include "engine/Dsp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,18 +12,6 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 constexpr double pi = 3.141592653589793;
 constexpr float svfDamping = 1.4142135f;
-
-template <typename T>
-T clampTo (T x, T lo, T hi)
-{
-    return ! (x > lo) ? lo : (x > hi ? hi : x);
-}
-
-inline float saturate (float v)
-{
-    v = clampTo (v, -3.0f, 3.0f);
-    return v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
-}
 
 int nextPowerOfTwo (int n)
 {
@@ -125,7 +115,7 @@ void SpringReverb::reset()
 
 int SpringReverb::getStageDelay() const
 {
-    return clampTo (static_cast<int> (std::round (sampleRate / 8800.0)), 1, dispersionSlots - 1);
+    return dsp::clamp (static_cast<int> (std::round (sampleRate / 8800.0)), 1, dispersionSlots - 1);
 }
 
 void SpringReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n,
@@ -136,12 +126,12 @@ void SpringReverb::process (const float* inL, const float* inR, float* outL, flo
 
     const double sr = sampleRate;
     const int stageDelay = getStageDelay();
-    const float decay = clampTo (params.decay, 0.2f, 6.0f);
+    const float decay = dsp::clamp (params.decay, 0.2f, 6.0f);
     const float sizeCoeff = static_cast<float> (1.0 - std::exp (-2.0 * twoPi / sr));
-    const float sizeTarget = clampTo (params.size, 0.0f, 1.0f);
+    const float sizeTarget = dsp::clamp (params.size, 0.0f, 1.0f);
     const double startScale = 0.6 + 0.8 * smoothedSize;
 
-    const double lineCutoff = std::min (7000.0 - 4000.0 * clampTo (params.damping, 0.0f, 1.0f), 0.45 * sr);
+    const double lineCutoff = std::min (7000.0 - 4000.0 * dsp::clamp (params.damping, 0.0f, 1.0f), 0.45 * sr);
     const float lineCoeff = static_cast<float> (1.0 - std::exp (-twoPi * lineCutoff / sr));
 
     const SvfCoeffs inHigh (cutoffTan (90.0, sr));
@@ -153,7 +143,7 @@ void SpringReverb::process (const float* inL, const float* inR, float* outL, flo
     const float tankCoeff = static_cast<float> (1.0 - std::exp (-twoPi * std::min (0.45 * sr, 7000.0) / sr));
 
     const int preDelayLength = static_cast<int> (preDelayLine.size());
-    const int preDelay = clampTo (static_cast<int> (clampTo (params.preDelay, 0.0f, 250.0f) * sr / 1000.0), 0, preDelayLength - 2);
+    const int preDelay = dsp::clamp (static_cast<int> (dsp::clamp (params.preDelay, 0.0f, 250.0f) * sr / 1000.0), 0, preDelayLength - 2);
 
     const bool freeze = params.freeze;
     float lineGain[numLines];
@@ -177,7 +167,7 @@ void SpringReverb::process (const float* inL, const float* inR, float* outL, flo
         avg = static_cast<float> (sum / numLines);
         tankGain = static_cast<float> (std::pow (10.0, -3.0 * tankMs * startScale * 0.001 / (0.45 * decay)));
     }
-    const float outGain = clampTo (static_cast<float> (std::pow (3.0 / avg, 0.2)), 0.3f, 1.3f) * 0.35f * params.level;
+    const float outGain = dsp::clamp (static_cast<float> (std::pow (3.0 / avg, 0.2)), 0.3f, 1.3f) * 0.35f * params.level;
 
     float tapOffset[numLines];
     for (int k = 0; k < numLines; ++k)
@@ -229,7 +219,7 @@ void SpringReverb::process (const float* inL, const float* inR, float* outL, flo
             }
             line.wanderOffset += line.wanderStep;
 
-            const float delay = clampTo (line.wanderOffset + lineMs[k] * scale * msToSamples - 1.0f, 1.0f, lineDelayMax);
+            const float delay = dsp::clamp (line.wanderOffset + lineMs[k] * scale * msToSamples - 1.0f, 1.0f, lineDelayMax);
             const float* b = line.memory.data();
             const int w = line.writeIndex;
 
@@ -286,8 +276,8 @@ void SpringReverb::process (const float* inL, const float* inR, float* outL, flo
         {
             Line& line = lines[k];
             line.lowPass += (chain[k] - line.lowPass) * lineCoeff;
-            const float v = clampTo ((freeze ? chain[k] : line.lowPass) * lineGain[k] * 0.5f, -3.0f, 3.0f);
-            line.memory[static_cast<std::size_t> (line.writeIndex)] = 2.0f * saturate (v);
+            const float v = dsp::clamp ((freeze ? chain[k] : line.lowPass) * lineGain[k] * 0.5f, -3.0f, 3.0f);
+            line.memory[static_cast<std::size_t> (line.writeIndex)] = 2.0f * dsp::saturate (v);
             line.writeIndex = (line.writeIndex + 1) & lineMask;
         }
 
@@ -295,7 +285,7 @@ void SpringReverb::process (const float* inL, const float* inR, float* outL, flo
         float tankOut;
         {
             tankSplit += (drive - tankSplit) * splitCoeff;
-            const float d = clampTo (tankMs * scale * msToSamples - 1.0f, 1.0f, tankDelayMax);
+            const float d = dsp::clamp (tankMs * scale * msToSamples - 1.0f, 1.0f, tankDelayMax);
             const int q = static_cast<int> (d);
             const float f = d - static_cast<float> (q);
             const float a = tankMem[(tankIndex - q - 1) & tankMask];
@@ -309,8 +299,8 @@ void SpringReverb::process (const float* inL, const float* inR, float* outL, flo
             }
             tankOut = r;
             tankLowPass += (tankOut - tankLowPass) * tankCoeff;
-            const float v = clampTo ((freeze ? tankOut : tankLowPass) * tankGain * 0.5f, -3.0f, 3.0f);
-            tankMem[tankIndex] = 2.0f * saturate (v);
+            const float v = dsp::clamp ((freeze ? tankOut : tankLowPass) * tankGain * 0.5f, -3.0f, 3.0f);
+            tankMem[tankIndex] = 2.0f * dsp::saturate (v);
             tankIndex = (tankIndex + 1) & tankMask;
         }
 

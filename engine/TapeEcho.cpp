@@ -1,5 +1,7 @@
 #include "engine/TapeEcho.h"
 
+#include "engine/Dsp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,13 +10,6 @@ namespace vesk
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
-
-// NaN-safe clamp: a NaN lands on the low bound instead of passing through.
-template <typename T>
-T clampTo (T x, T lo, T hi)
-{
-    return ! (x > lo) ? lo : (x > hi ? hi : x);
-}
 
 inline float catmullRom (const float* memory, int h, double position)
 {
@@ -47,8 +42,7 @@ inline double wrapRead (double position, int h)
 
 inline float saturate (float y, float k)
 {
-    const float z = clampTo (y * k, -3.0f, 3.0f);
-    return z * (z * z + 27.0f) / (9.0f * z * z + 27.0f) / k;
+    return dsp::saturate (y * k) / k;
 }
 } // namespace
 
@@ -100,7 +94,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     float toneHz = params.tone;
     if (type == bucket)
         toneHz = std::min (toneHz, 3000.0f);
-    toneHz = clampTo (toneHz, 200.0f, 16000.0f);
+    toneHz = dsp::clamp (toneHz, 200.0f, 16000.0f);
     const float g = static_cast<float> (1.0 - std::exp (-twoPi * toneHz / sr));
 
     const double lowCutHz = type == digital ? 30.0 : (type == bucket ? 140.0 : 90.0);
@@ -110,10 +104,10 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     if (type == bucket)
         depth = params.wow < 0.0f ? 0.0 : (params.wow > 1.0f ? 0.35 : 0.35 * params.wow);
     else if (type != digital)
-        depth = clampTo (static_cast<double> (params.wow), 0.0, 1.0);
+        depth = dsp::clamp (static_cast<double> (params.wow), 0.0, 1.0);
 
     const float k = type == bucket ? 1.8f : 1.1f;
-    const float fb = clampTo (params.feedback, 0.0f, 1.05f);
+    const float fb = dsp::clamp (params.feedback, 0.0f, 1.05f);
     const bool linear = type == digital && fb <= 1.0f;
     const float level = params.level;
 
@@ -138,8 +132,8 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             const double a = reversePhase - std::floor (reversePhase);
             double b = reversePhase + 0.5;
             b -= std::floor (b);
-            const double offA = clampTo (2.0 * a * window + 1.0, 1.0, static_cast<double> (m));
-            const double offB = clampTo (2.0 * b * window + 1.0, 1.0, static_cast<double> (m));
+            const double offA = dsp::clamp (2.0 * a * window + 1.0, 1.0, static_cast<double> (m));
+            const double offB = dsp::clamp (2.0 * b * window + 1.0, 1.0, static_cast<double> (m));
             const float wA = static_cast<float> (1.0 - std::abs (2.0 * a - 1.0));
             const float wB = static_cast<float> (1.0 - std::abs (2.0 * b - 1.0));
             const double posA = wrapRead (i - offA, h);
@@ -154,7 +148,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             double d = delay;
             if (modulated)
                 d += wowSwing * std::sin (twoPi * wowPhase) + flutterSwing * std::sin (twoPi * flutterPhase);
-            d = clampTo (d, 1.0, static_cast<double> (m));
+            d = dsp::clamp (d, 1.0, static_cast<double> (m));
             const double pos = wrapRead (i - d, h);
             eL = catmullRom (bl, h, pos);
             eR = catmullRom (br, h, pos);
@@ -175,8 +169,8 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         float fbL, fbR;
         if (linear)
         {
-            fbL = clampTo (fb * hL, -2.0f, 2.0f);
-            fbR = clampTo (fb * hR, -2.0f, 2.0f);
+            fbL = dsp::clamp (fb * hL, -2.0f, 2.0f);
+            fbR = dsp::clamp (fb * hR, -2.0f, 2.0f);
         }
         else
         {
