@@ -1,8 +1,11 @@
 #include "processor/Processor.h"
 
+#include "midimap/ControllerJobs.h"
 #include "model/PatternTree.h"
 #include "model/PelquenPresets.h"
+#include "pad/PelquenPadSetup.h"
 #include "processor/ParameterLayout.h"
+#include "views/UndoNames.h"
 
 using namespace vesk::pelquen;
 
@@ -21,7 +24,17 @@ VeskPelquenProcessor::VeskPelquenProcessor()
         lastBlockValues[(size_t) i].store (spec.def, std::memory_order_relaxed);
     }
 
-    // The MIDI map and the pad engine join here once they exist.
+    pad = std::make_unique<vesk::pad::Engine> (apvts, makePadSetup (apvts));
+
+    // MIDI targets: the parameters by value index, then the pad axes X, Y, Z, W.
+    std::vector<juce::RangedAudioParameter*> targets (params.begin(), params.end());
+    for (auto* axis : pad->axes)
+        targets.push_back (axis);
+    midiMap = std::make_unique<vesk::MidiMap> (std::move (targets), "VESK PELQUEN");
+    midiMap->loadDefault(); // reads the map file without writing it back
+
+    midiMap->jobs = makeControllerJobs();
+    writeProductDescription (*midiMap);
 
     putPatternsTree (tree::make());
     setPatternTo (getFactoryPresets().front().pattern, {});
@@ -64,20 +77,14 @@ bool VeskPelquenProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 }
 
 //==============================================================================
-// Minimal state for now: the parameter tree only.
-void VeskPelquenProcessor::getStateInformation (juce::MemoryBlock& destData)
+void VeskPelquenProcessor::putShores (const std::array<std::optional<Shore>, 8>& next)
 {
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    vesk::vivuri::putShores (shores, next, ferry);
 }
 
-void VeskPelquenProcessor::setStateInformation (const void* data, int sizeInBytes)
+void VeskPelquenProcessor::changeShores (const std::array<std::optional<Shore>, 8>& next, const juce::String& name)
 {
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    vesk::vivuri::changeShores (shores, ferry, undoManager, next, ui::undoName (name));
 }
 
 //==============================================================================
@@ -86,7 +93,7 @@ void VeskPelquenProcessor::timerCallback()
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    // The MIDI map's mailboxes are drained first here once the map exists.
+    runMidi();
 
     const bool on = rawValues[kPlay]->load() > 0.5f;
     if (on != lastPlay)

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "midimap/MidiMap.h"
 #include "model/PelquenParams.h"
 #include "model/PelquenPattern.h"
+#include "pad/PadEngine.h"
+#include "processor/Shores.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The plug-in object: owns the parameters, both engines, the pattern tree, the undo
@@ -20,6 +24,7 @@ class VeskPelquenProcessor : public juce::AudioProcessor,
 {
 public:
     using Values = std::array<float, vesk::pelquen::kNumParams>;
+    using Shore = vesk::vivuri::Shore;
 
     // The held preset identity.
     struct Held
@@ -55,6 +60,13 @@ public:
     // The processor's 33 ms message-thread tick; does nothing on any other thread.
     void timerCallback() override;
 
+    // Message thread, first in every tick: takes the MIDI map's mailboxes, performs the
+    // pending action or program change and reports on the status line.
+    void runMidi();
+    void performMidiAction (int action);
+    juce::String describeMidiTarget (int target) const;
+    static juce::String getMidiActionName (int n);
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     //==============================================================================
@@ -77,6 +89,15 @@ public:
     void addHeldStep (const Held& before);
     static juce::File getUserPresetFolder();
     std::optional<Values> filePresetValues (const juce::File& file) const;
+
+    // ZUVUVI shores (message thread). putShores installs them and hands B..H to the
+    // ferry outside the history; changeShores does the same as one named undo step.
+    void putShores (const std::array<std::optional<Shore>, 8>& next);
+    void changeShores (const std::array<std::optional<Shore>, 8>& next, const juce::String& name);
+
+    // Saved state (message thread): the parameter tree's state with the held identity,
+    // the core that user preset files share.
+    juce::ValueTree makeStateTree();
 
     //==============================================================================
     // The clock record of one block, read from a play head. Standalone (hostSync false)
@@ -124,6 +145,8 @@ public:
     juce::AudioBuffer<float> crossingBuffer;
     // Audio thread only: what the crossing engine plays, and its crossfade state.
     Values crossingValues {};
+    // Audio thread only: ZUVUVI's knob positions of this block and of each engine.
+    Values knobNow {}, morphMain {}, morphSecond {};
     bool crossingActive = false;
     float crossingGain = 0.0f;
     // prepareToPlay writes, the message thread may read: the rate both engines run at.
@@ -151,6 +174,12 @@ public:
     juce::String passName;
     int passActions = 0;
 
+    // The message thread hands shores over (spin lock); the audio thread takes them with
+    // one try per block and keeps the morph state.
+    vesk::vivuri::Ferry ferry;
+    // Message thread only: shores A..H; A is always the knobs and never handed over.
+    vesk::vivuri::ShoreSet shores;
+
     // Message thread only: the held preset identity.
     juce::String presetName { "INIT" };
     int factoryIndex = 0;
@@ -171,6 +200,10 @@ public:
     bool atOriginal = false;
     juce::Random random;
 
+    // Built in the constructor, never null afterwards. The audio thread reads its tables
+    // and fills its mailboxes; the message thread rewrites links and drains the mailboxes.
+    std::unique_ptr<vesk::MidiMap> midiMap;
+
     // Message thread writes, the audio thread reads (atomic): the MIDI settings.
     std::atomic<int> midiChannel { 0 };
     std::atomic<int> midiOutChannel { 1 };
@@ -180,6 +213,11 @@ public:
     juce::MidiBuffer midiScratch;
     // Audio thread only (reserved in prepareToPlay): one chunk's MIDI of a long block.
     juce::MidiBuffer chunkMidi;
+
+    // Built in the constructor, never null afterwards; declared late so that it goes first
+    // on destruction (it listens to the parameter tree). The audio thread only stores its
+    // transport fields.
+    std::unique_ptr<vesk::pad::Engine> pad;
 
     // Message thread only: set by the MIDI action RANDOM, consumed by the editor.
     bool midiRandomRequest = false;

@@ -105,11 +105,29 @@ void VeskPelquenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     filterMidi (midiMessages, midiScratch, midiChannel.load (std::memory_order_relaxed),
                 programChangePicksPresets.load (std::memory_order_relaxed));
 
+    // Sets mapped parameters now; the engines hear them from the next block's snapshot.
+    midiMap->applyMidi (midiMessages);
+
     const auto clock = readTransport (getPlayHead(), ! isStandalone(), values[kTempo]);
 
-    // Without the ZUVUVI crossing the second engine stays silent.
-    crossingActive = false;
-    crossingGain = 0.0f;
+    const double bpm = clock.transport.bpm;
+    pad->setTransport (bpm > 1.0 ? bpm : 120.0, clock.transport.ppq, clock.positionValid);
+
+    // ZUVUVI: blends the shores into values, fills crossingValues and gives the crossing
+    // engine's target gain. The crossing engine runs only when the block fits its buffer.
+    const int samples = buffer.getNumSamples();
+    float gain = 0.0f;
+    bool cross = false;
+    if (values[kVivuriOn] >= 0.5f)
+    {
+        gain = ferry.morph (values, crossingValues, knobNow, morphMain, morphSecond,
+                            { samples, sampleRate, clock.transport.bpm, clock.transport.ppq, clock.positionValid });
+        cross = samples <= crossingBuffer.getNumSamples() && buffer.getNumChannels() <= 2;
+    }
+    else
+    {
+        ferry.follow (values);
+    }
 
     const float play = playing.load (std::memory_order_relaxed) ? 1.0f : 0.0f;
     values[kPlay] = play;
@@ -119,7 +137,31 @@ void VeskPelquenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     engine.selectedTrack.store (track, std::memory_order_relaxed);
     crossingEngine.selectedTrack.store (track, std::memory_order_relaxed);
 
+    // A new crossing starts from the main engine's playing state, at its target gain.
+    if (cross)
+    {
+        if (! crossingActive)
+        {
+            vesk::vivuri::startCrossing (engine, crossingEngine);
+            crossingGain = gain;
+            crossingActive = true;
+        }
+    }
+    else
+    {
+        crossingActive = false;
+        crossingGain = 0.0f;
+    }
+
     render (buffer, midiMessages, clock.transport);
+
+    if (cross)
+    {
+        juce::AudioBuffer<float> view (crossingBuffer.getArrayOfWritePointers(), buffer.getNumChannels(), samples);
+        crossingEngine.process (crossingValues, view, midiMessages, clock.transport);
+        vesk::vivuri::crossfade (buffer, view, crossingGain, gain);
+        crossingGain = gain;
+    }
 
     for (size_t i = 0; i < (size_t) kNumParams; ++i)
         lastBlockValues[i].store (values[i], std::memory_order_relaxed);

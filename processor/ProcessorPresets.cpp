@@ -70,7 +70,9 @@ void VeskPelquenProcessor::setValues (const Values& newValues, const juce::Strin
     // Writes the new values into the parameter tree now, inside the open transaction.
     apvts.copyState();
 
-    // The MIDI map's pickup generation is bumped here once the map exists.
+    // A whole new set of values: pickup links must meet their parameters again.
+    if (midiMap != nullptr)
+        ++midiMap->generation;
 }
 
 void VeskPelquenProcessor::loadFactoryPreset (int index)
