@@ -5,7 +5,15 @@ using namespace vesk::pelquen;
 namespace
 {
 constexpr int midiReserveBytes = 8192;
+
+// A MIDI flood larger than the reserve of the processor's own MIDI buffers is cut short
+// rather than grown: growing would allocate on the audio thread. Each event costs its
+// bytes plus a six-byte header.
+bool fitsReserve (const juce::MidiBuffer& b, int numBytes)
+{
+    return b.data.size() + numBytes + 6 <= midiReserveBytes;
 }
+} // namespace
 
 void VeskPelquenProcessor::prepareToPlay (double newSampleRate, int blockSize)
 {
@@ -86,6 +94,8 @@ void VeskPelquenProcessor::filterMidi (juce::MidiBuffer& buffer, juce::MidiBuffe
             if ((statusByte & 0xF0) == 0xC0 && ! programChanges)
                 continue;
         }
+        if (! fitsReserve (scratch, meta.numBytes))
+            break;
         scratch.addEvent (data, meta.numBytes, meta.samplePosition);
     }
 
@@ -194,6 +204,8 @@ void VeskPelquenProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiB
             // Events outside the block land on its first or last sample.
             const int at = juce::jlimit (0, total - 1, meta.samplePosition);
             if (at >= end)
+                break;
+            if (at >= start && ! fitsReserve (chunkMidi, meta.numBytes))
                 break;
             if (at >= start)
                 chunkMidi.addEvent (meta.data, meta.numBytes, at - start);

@@ -274,6 +274,7 @@ TEST_F (MidiInput, MalformedMidiNeitherCrashesNorAllocates)
         { "stray system bytes", { { 0xF1 }, { 0xF2, 0x01 }, { 0xF4 }, { 0xFD }, { 0xFF } }, 1, 1 },
         { "clock flood", { { 0xF8 } }, 4000, 0 },
         { "clock flood filtered", { { 0xF8 }, { 0xB3, 74, 10 } }, 400, 1 },
+        { "clock flood past the filter's reserve", { { 0xF8 } }, 4000, 1 },
         { "nrpn without data", { { 0xB0, 99, 0x7F }, { 0xB0, 98, 0x7F }, { 0xB0, 6, 0x7F }, { 0xB0, 38, 0x7F } }, 1, 0 },
     };
     for (const auto& c : cases)

@@ -3,6 +3,12 @@
 #include <cstdlib>
 #include <new>
 
+// The test programs link with --wrap for malloc, calloc and realloc, so JUCE's own
+// containers (which allocate through malloc, not operator new) are counted too.
+extern "C" void* __real_malloc (std::size_t);
+extern "C" void* __real_calloc (std::size_t, std::size_t);
+extern "C" void* __real_realloc (void*, std::size_t);
+
 namespace
 {
 thread_local bool counting = false;
@@ -14,7 +20,7 @@ void* allocate (std::size_t size)
         ++allocations;
     if (size == 0)
         size = 1;
-    if (void* p = std::malloc (size))
+    if (void* p = __real_malloc (size))
         return p;
     throw std::bad_alloc();
 }
@@ -32,6 +38,27 @@ void* allocateAligned (std::size_t size, std::align_val_t align)
     throw std::bad_alloc();
 }
 } // namespace
+
+extern "C" void* __wrap_malloc (std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    return __real_malloc (size);
+}
+
+extern "C" void* __wrap_calloc (std::size_t n, std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    return __real_calloc (n, size);
+}
+
+extern "C" void* __wrap_realloc (void* p, std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    return __real_realloc (p, size);
+}
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }

@@ -4,8 +4,9 @@
 
 namespace vesk::test
 {
-// Counts calls of the global operator new made on this thread while alive.
-// The test programs replace operator new for this (Allocations.cpp).
+// Counts heap allocations made on this thread while alive: operator new, and malloc,
+// calloc and realloc (which JUCE's containers use). The test programs replace operator
+// new and wrap the C allocator for this (Allocations.cpp).
 class AllocationCounter
 {
 public:

@@ -12,3 +12,12 @@ TEST (Support, CountsAllocationsOnThisThreadOnly)
     std::thread ([] { juce::String other ("another long string on another thread"); }).join();
     EXPECT_LE (counter.count() - before, 1u); // the thread object itself, at most
 }
+
+TEST (Support, CountsTheCAllocatorThatJuceContainersUse)
+{
+    juce::Array<int> numbers;
+    vesk::test::AllocationCounter counter;
+    for (int i = 0; i < 1000; ++i)
+        numbers.add (i);
+    EXPECT_GE (counter.count(), 1u);
+}
