@@ -1,6 +1,9 @@
 #include "support/TempHome.h"
 
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace vesk::test
@@ -12,9 +15,13 @@ TempHome::TempHome()
         previous = h;
         hadPrevious = true;
     }
-    dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-              .getNonexistentChildFile ("vesk-home-", "", false);
-    dir.createDirectory();
+    // mkdtemp, not a name that is merely free now: test programs run in parallel and
+    // two of them must never share (and delete) one home.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("vesk-home-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+        throw std::runtime_error ("cannot make a temporary home folder");
+    dir = juce::File (pattern);
     ::setenv ("HOME", dir.getFullPathName().toRawUTF8(), 1);
 }
 
