@@ -368,26 +368,38 @@ float peakOf (const juce::AudioBuffer<float>& b)
     return std::max (b.getMagnitude (0, 0, b.getNumSamples()), b.getMagnitude (1, 0, b.getNumSamples()));
 }
 
-TEST (CrossingStart, MirrorsThePlayingStateAndDropsOldTails)
+namespace
 {
-    constexpr int n = 512;
-    Engine main, crossing;
-    main.prepare (48000.0, n);
-    crossing.prepare (48000.0, n);
-    auto v = defaults();
-    v[kEchoOn] = 1.0f;
-    v[kSpaceOn] = 1.0f;
-    v[paramIndex (0, kEcho)] = 1.0f;
-    v[paramIndex (0, kSpace)] = 1.0f;
-    juce::AudioBuffer<float> out (2, n);
+// A crossing engine that an earlier crossing left with echo and reverb running.
+struct OldTail
+{
+    static constexpr int n = 512;
+    Engine crossing;
+    Engine::Values v = defaults();
+    juce::AudioBuffer<float> out { 2, n };
     juce::MidiBuffer midi;
     Transport transport;
 
-    // An old crossing left echo and reverb running in the crossing engine.
-    crossing.trigger (v, 0, 48, 1.0f, true, false, false);
-    for (int b = 0; b < 40; ++b)
-        crossing.process (v, out, midi, transport);
-    crossing.allKeysOff();
+    OldTail()
+    {
+        crossing.prepare (48000.0, n);
+        v[kEchoOn] = 1.0f;
+        v[kSpaceOn] = 1.0f;
+        v[paramIndex (0, kEcho)] = 1.0f;
+        v[paramIndex (0, kSpace)] = 1.0f;
+        crossing.trigger (v, 0, 48, 1.0f, true, false, false);
+        for (int b = 0; b < 40; ++b)
+            crossing.process (v, out, midi, transport);
+        crossing.allKeysOff();
+    }
+};
+} // namespace
+
+TEST (CrossingStart, MirrorsThePlayingStateAndDropsOldTails)
+{
+    OldTail t;
+    Engine main;
+    main.prepare (48000.0, OldTail::n);
     main.transpose = 5;
     main.keysTrack = 2;
     main.heldCount = 1;
@@ -395,6 +407,7 @@ TEST (CrossingStart, MirrorsThePlayingStateAndDropsOldTails)
     main.playingPattern = 3;
     main.internalPpq = 12.5;
 
+    auto& crossing = t.crossing;
     {
         vesk::test::AllocationCounter allocations;
         startCrossing (main, crossing);
@@ -411,33 +424,19 @@ TEST (CrossingStart, MirrorsThePlayingStateAndDropsOldTails)
     // The main engine is silent, so the mirrored crossing engine must be too.
     for (int b = 0; b < 4; ++b)
     {
-        crossing.process (v, out, midi, transport);
-        EXPECT_LT (peakOf (out), 1e-6f) << "block " << b;
+        crossing.process (t.v, t.out, t.midi, t.transport);
+        EXPECT_LT (peakOf (t.out), 1e-6f) << "block " << b;
     }
 }
 
 TEST (CrossingStart, OldTailsWouldOtherwiseBeHeard)
 {
     // The same run without the start: the tail is there to be cleared.
-    constexpr int n = 512;
-    Engine crossing;
-    crossing.prepare (48000.0, n);
-    auto v = defaults();
-    v[kEchoOn] = 1.0f;
-    v[kSpaceOn] = 1.0f;
-    v[paramIndex (0, kEcho)] = 1.0f;
-    v[paramIndex (0, kSpace)] = 1.0f;
-    juce::AudioBuffer<float> out (2, n);
-    juce::MidiBuffer midi;
-    Transport transport;
-    crossing.trigger (v, 0, 48, 1.0f, true, false, false);
-    for (int b = 0; b < 40; ++b)
-        crossing.process (v, out, midi, transport);
-    crossing.allKeysOff();
-    for (auto& voice : crossing.voices)
+    OldTail t;
+    for (auto& voice : t.crossing.voices)
         voice = Engine::Voice {};
-    crossing.process (v, out, midi, transport);
-    EXPECT_GT (peakOf (out), 1e-3f);
+    t.crossing.process (t.v, t.out, t.midi, t.transport);
+    EXPECT_GT (peakOf (t.out), 1e-3f);
 }
 
 TEST_F (Crossing, PerBlockWorkDoesNotAllocate)
