@@ -63,10 +63,10 @@ void spaceCharacter (benchmark::State& state)
     reportRealTime (state);
 }
 
-void springAlone (benchmark::State& state)
+void runSpring (benchmark::State& state, double rate)
 {
     vesk::SpringReverb spring;
-    spring.prepare (kRate);
+    spring.prepare (rate);
     vesk::SpringReverb::Params p;
     float size = 0.5f;
     const auto in = noise();
@@ -76,8 +76,14 @@ void springAlone (benchmark::State& state)
         spring.process (in.data(), in.data(), l.data(), r.data(), kBlock, p, size);
         benchmark::DoNotOptimize (l.data());
     }
-    reportRealTime (state);
+    state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * kBlock / rate,
+                                                     benchmark::Counter::kIsRate);
 }
+
+void springAlone (benchmark::State& state) { runSpring (state, kRate); }
+
+// Stage delay 11 instead of 5, and twice the samples per second.
+void springAt96k (benchmark::State& state) { runSpring (state, 96000.0); }
 } // namespace
 
 // 0 TAPE, 1 DIGITAL, 2 BUCKET, 3 REVERSE
@@ -85,3 +91,4 @@ BENCHMARK (echoCharacter)->DenseRange (0, 3);
 // 0 HALL, 1 ROOM, 2 PLATE, 3 SPRING, 4 SHIMMER, 5 CLOUD
 BENCHMARK (spaceCharacter)->DenseRange (0, 5);
 BENCHMARK (springAlone);
+BENCHMARK (springAt96k);

@@ -38,36 +38,61 @@ public:
     void process (const float* inL, const float* inR, float* outL, float* outR, int n,
                   const Params& params, float& smoothedSize);
 
-    int getLineLength() const { return static_cast<int> (lines[0].memory.size()); }
+    int getLineLength() const { return lineLength; }
     int getTankLength() const { return static_cast<int> (tank.size()); }
     // The delay of one dispersion stage, in samples.
     int getStageDelay() const;
 
-private:
-    struct Line
-    {
-        std::vector<float> memory;
-        int writeIndex = 0;
-        int mask = 0;
-        float lowPass = 0.0f;
-        float wanderOffset = 0.0f;
-        float wanderStep = 0.0f;
-        int countdown = 0;
-    };
+    // The input drive curve: tanh to within a few float roundings (error below 1.5e-7).
+    // Four at a time; the spring uses it for every sample.
+    static void driveCurve (const float* in, float* out) noexcept;
 
+private:
     struct SvfState
     {
         float s1 = 0.0f, s2 = 0.0f;
     };
+
+    struct BlockSetup;
+
+    // A sample runs in three steps: its input side (pre-delay, input filters, line reads),
+    // the outer loop and the dispersion, then its output side (line writes, output filters).
+    // Where the delays allow, eight (or four) samples take each step together.
+
+    // Leaves 1.6 x the band-limited input in driveIn, for the drive curve.
+    template <int count>
+    void filterInputs (int i, const float* inL, const float* inR, const BlockSetup& b, float& smoothedSize,
+                       float* driveIn, float* scale);
+    // ahead: samples between this one and the next line write (a group reads before it writes).
+    void readLines (int ahead, float drive, float scale, const BlockSetup& b, float* chain);
+    template <int count>
+    void runTank (const float* drive, const float* scale, const BlockSetup& b, float* tankOut);
+    template <int count>
+    void disperse (float* chains, int stageDelay);
+    template <int count>
+    void writeSamples (int i, const float* chains, const float* tankOut, const BlockSetup& b, float* outL, float* outR);
 
     double sampleRate = 44100.0;
 
     std::vector<float> preDelayLine;
     int preDelayIndex = 0;
 
-    Line lines[numLines];
-    // [stage][slot][line]: the four lines of a stage sit side by side.
-    std::vector<float> dispersionIn, dispersionOut;
+    // The four spring lines, one after another in one block, sharing write index and mask
+    // (they always move together). Per line: loop low-pass, wander offset and step (samples,
+    // samples per sample) and the countdown to the next wander target.
+    std::vector<float> lineMemory;
+    int lineLength = 0;
+    int lineIndex = 0;
+    int lineMask = 0;
+    float lineLowPass[numLines] = {};
+    float wanderOffset[numLines] = {};
+    float wanderStep[numLines] = {};
+    int countdown[numLines] = {};
+
+    // [row][slot][line], rows 0..80: row 0 holds the chain inputs, row j + 1 the outputs of
+    // stage j, which are also the inputs of stage j + 1. The four lines of a slot sit side by
+    // side so they load as one vector.
+    std::vector<float> dispersion;
     int dispersionSlot = 0;
 
     std::vector<float> tank;
@@ -79,7 +104,8 @@ private:
     float tankLowPass = 0.0f; // 7 kHz loop low-pass
 
     SvfState inputFilter[3];
-    SvfState outputFilter[6]; // left stages 0..2, right stages 3..5
+    // Three stages for left and right side by side: [stage][s1, s2][left, right, unused 2].
+    float outputFilter[3][2][4] = {};
 
     juce::Random random { 11 }; // fixed start: two instances wander alike
 };
