@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include "engine/Dsp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -86,15 +88,66 @@ void Engine::startedNote (int track, bool accent, bool sequenced) noexcept
 void Engine::renderTrack (const Values& values, int track, const Voice::Clock& clock,
                           int offset, int length) noexcept
 {
-    auto& voice = voices[track];
-    voice.process (values, track, clock, osBuffer.data(), voiceOut.data() + offset, length);
+    voices[track].process (values, track, clock, osBuffer.data(), voiceOut.data() + offset, length);
+    mixVoice (values, track, offset, length);
+}
 
+void Engine::mixVoice (const Values& values, int track, int offset, int length) noexcept
+{
+    const auto& voice = voices[track];
     Mixer::TrackVoice mixVoice;
     mixVoice.lockMask = voice.lockMask;
     mixVoice.locks = voice.locks;
     mixVoice.lfo1 = voice.lfo1Value;
     mixVoice.lfo2 = voice.lfo2Value;
     mixer.mixTrack (track, voiceOut.data() + offset, offset, length, values.data(), mixVoice);
+}
+
+void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int offset, int length) noexcept
+{
+    // A voice's render reads nothing of the other voices or of the mixer, so rendering all
+    // four before mixing any gives what rendering and mixing each in turn gives.
+    length = std::clamp (length, 0, Voice::maxSubBlock);
+    if (length == 0)
+        return;
+    const int numOs = Voice::oversampling * length;
+    dsp::ScopedFlushDenormals noDenormals;
+
+    bool rendering[numTracks] {};
+    int numRendering = 0;
+    for (int t = 0; t < numTracks; ++t)
+    {
+        rendering[t] = voices[t].wantsRender (values, t);
+        numRendering += rendering[t] ? 1 : 0;
+    }
+    // The four lanes cost a little more than one voice alone: a lone voice renders by itself.
+    if (numRendering < 2 || ! sideBySide)
+    {
+        for (int t = 0; t < numTracks; ++t)
+            renderTrack (values, t, clock, offset, length);
+        return;
+    }
+
+    Voice* lanesOf[numTracks] { &voices[0], &voices[1], &voices[2], &voices[3] };
+    for (int t = 0; t < numTracks; ++t)
+        if (rendering[t])
+            voices[t].renderModulation (values, t, clock, quad.inputs, VoiceQuad::lanes, t, numOs);
+    quad.renderFilters (lanesOf, rendering, numOs);
+
+    float* const out = voiceOut.data() + offset;
+    for (int t = 0; t < numTracks; ++t)
+    {
+        if (rendering[t])
+        {
+            quad.laneOutput (t, osBuffer.data(), numOs);
+            voices[t].finishRender (quad.peaks[t], osBuffer.data(), out, length);
+        }
+        else
+        {
+            voices[t].skipRender (out, length);
+        }
+        mixVoice (values, t, offset, length);
+    }
 }
 
 void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
@@ -133,8 +186,7 @@ void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
         handleMidi (values, cursor, offset + length, s0);
 
         voiceClock.position = s0;
-        for (int t = 0; t < numTracks; ++t)
-            renderTrack (values, t, voiceClock, offset, length);
+        renderVoices (values, voiceClock, offset, length);
 
         for (auto& lane : lanes)
         {

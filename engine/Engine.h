@@ -7,6 +7,7 @@
 #include "engine/Sequencer.h"
 #include "engine/Transport.h"
 #include "engine/Voice.h"
+#include "engine/VoiceQuad.h"
 #include "model/PelquenParams.h"
 #include "model/PelquenPattern.h"
 
@@ -97,6 +98,9 @@ struct Engine
     std::vector<float> osBuffer;
     std::vector<float> voiceOut;
 
+    VoiceQuad quad;                         // the four voices' filter stage, side by side
+    bool sideBySide = true;                 // false: each voice renders alone (the reference path)
+
     Mixer mixer;                            // mix and send buses, effects, master chain
 
     juce::SpinLock displayLock;
@@ -136,6 +140,10 @@ struct Engine
     void takePendingBank() noexcept;
     void renderTrack (const Values& values, int track, const Voice::Clock& clock,
                       int offset, int length) noexcept;
+    // All four tracks' sub-block, their filter stages side by side, then each track into
+    // the mixer in track order; the same result as renderTrack for each track in turn.
+    void renderVoices (const Values& values, const Voice::Clock& clock, int offset, int length) noexcept;
+    void mixVoice (const Values& values, int track, int offset, int length) noexcept;
     void publishDisplay (const Values& values, const BlockClock& clock, double endPpq) noexcept;
 };
 } // namespace vesk::pelquen

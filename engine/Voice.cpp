@@ -1,6 +1,7 @@
 #include "engine/Voice.h"
 
 #include "engine/Dsp.h"
+#include "engine/VoiceQuad.h"
 #include "model/PelquenPattern.h"
 
 #include <algorithm>
@@ -248,17 +249,35 @@ void Voice::process (const Values& values, int track, const Clock& clock, float*
 
     if (! wantsRender (values, track))
     {
-        std::fill (out, out + numSamples, 0.0f);
-        peak *= 0.9f;
-        snap = true;
+        skipRender (out, numSamples);
         return;
     }
 
     dsp::ScopedFlushDenormals noDenormals;
     const float blockPeak = render (values, track, clock, osBuffer, oversampling * numSamples);
+    finishRender (blockPeak, osBuffer, out, numSamples);
+}
+
+void Voice::skipRender (float* out, int numSamples) noexcept
+{
+    std::fill (out, out + numSamples, 0.0f);
+    peak *= 0.9f;
+    snap = true;
+}
+
+void Voice::finishRender (float blockPeak, float* osBuffer, float* out, int numSamples) noexcept
+{
     halfBandHigh.process (osBuffer, osBuffer, 2 * numSamples);
     halfBandLow.process (osBuffer, out, numSamples);
     peak = std::max (blockPeak, peak * 0.93f);
+}
+
+float Voice::render (const Values& values, int track, const Clock& clock, float* osBuffer, int numOs) noexcept
+{
+    numOs = clamp (numOs, 0, maxOsSamples);
+    alignas (16) float inputs[filterInputSize (1)];
+    renderModulation (values, track, clock, inputs, 1, 0, numOs);
+    return renderFilters (*this, inputs, osBuffer, numOs);
 }
 
 void Voice::updateEnvCoeffs (const float (&times)[6]) noexcept
@@ -274,7 +293,8 @@ void Voice::updateEnvCoeffs (const float (&times)[6]) noexcept
     }
 }
 
-float Voice::render (const Values& values, int track, const Clock& clock, float* osBuffer, int numOs) noexcept
+void Voice::renderModulation (const Values& values, int track, const Clock& clock, float* inputs, int stride,
+                              int lane, int numOs) noexcept
 {
     numOs = clamp (numOs, 0, maxOsSamples);
     const double F = osRate;
@@ -402,7 +422,6 @@ float Voice::render (const Values& values, int track, const Clock& clock, float*
     const bool doFold1 = fold1 > 0.0005f;
     const bool doFold2 = fold2 > 0.0005f && wave2 != 3;
     const float piOverF = dsp::pi / Ff;
-    constexpr float inv105 = 1.0f / 1.05f; // stages 2..4 clip 1.05 x their input, then scale back
 
     // The second filter's coefficient moves only with smoothing or an LFO on it.
     const bool f2Modulated = lfo[0].dest == destFilter2 || lfo[1].dest == destFilter2;
@@ -425,18 +444,15 @@ float Voice::render (const Values& values, int track, const Clock& clock, float*
     double lfoPhase[2] = { lfo1Phase, lfo2Phase };
     float lfoHold[2] = { lfo1Hold, lfo2Hold };
     float lfoOut[2] = { lfo1Value, lfo2Value };
-    float s1 = ladder[0], s2 = ladder[1], s3 = ladder[2], s4 = ladder[3];
-    float ic1 = svf[0], ic2 = svf[1];
     if ((float) pitchExact != pitch)
         pitchExact = pitch;
     double pitchNow = pitchExact;
-    float thump = thumpEnv, gs = gateSmooth, noiseState = noise, wLow = weightLow;
+    float thump = thumpEnv, gs = gateSmooth, noiseState = noise;
     float fLevel = filterLevel, aLevel = ampLevel;
     std::int32_t fStage = filterStage, aStage = ampStage;
     std::uint32_t rng = seed;
     const float gateTarget = gate ? 1.0f : 0.0f;
     const double tgt = targetNote;
-    float blockPeak = 0.0f;
 
     // Per-sample hand-over from the modulation pass to the filter passes.
     float cutOctAt[maxOsSamples], xAt[maxOsSamples], kResAt[maxOsSamples], resGainAt[maxOsSamples],
@@ -579,7 +595,8 @@ float Voice::render (const Values& values, int track, const Clock& clock, float*
         gs += (gateTarget - gs) * gateCoeff;
 
         // 18. cutoff, and what the filters need of this sample. They feed nothing above,
-        // so they run as two later passes: the coefficients vectorise, the filters stay serial.
+        // so they run as later passes: the coefficients vectorise, and the filters of the four
+        // voices run side by side (VoiceQuad).
         cutOctAt[i] = smoothed[smCutoff] + cutoffDrift + envDepth * fLevel + modCut + 4.0f * filterFm * o2;
         const float kRes = 4.0f * clamp (1.05f * (smoothed[smResonance] + modRes), 0.0f, 1.08f);
         const float D = modDrive != 0.0f ? clamp (smoothed[smDrive] + modDrive, 0.0f, 1.0f) : smoothed[smDrive];
@@ -597,63 +614,24 @@ float Voice::render (const Values& values, int track, const Clock& clock, float*
     }
 
     // Ladder coefficient G = g / (1 + g), g = tan (pi fc / F), and the moving second filter's.
+    float* const at = inputs + lane;
+    auto input = [&] (int k, int i) -> float& { return at[(k * maxOsSamples + i) * stride]; };
     dsp::tanOfExp2Block (cutOctAt, gAt, numOs, 20.0f, maxCut, piOverF);
-    for (int i = 0; i < numOs; ++i)
-        gAt[i] = gAt[i] / (1.0f + gAt[i]);
     if (f2Modulated)
         dsp::tanOfExp2Block (f2At, g2At, numOs, 20.0f, std::min (maxCut, maxF2), piOverF);
-
     for (int i = 0; i < numOs; ++i)
     {
-        // 19. ladder: four zero-delay one-pole stages with a soft clipper in each
-        const float G = gAt[i];
-        const float oneMinusG = 1.0f - G; // 1 / (1 + g)
-        const float kRes = kResAt[i];
-        const float x = xAt[i];
-        const float G2 = G * G;
-        const float S = (G2 * G * s1 + G2 * s2 + G * s3 + s4) * oneMinusG;
-        const float u = (x * resGainAt[i] - kRes * S) / (1.0f + kRes * G2 * G2);
-        const float d1 = (dsp::saturate (u) - s1) * G;
-        const float y1 = s1 + d1;
-        const float d2 = (dsp::saturate (1.05f * y1) * inv105 - s2) * G;
-        const float y2 = s2 + d2;
-        const float d3 = (dsp::saturate (1.05f * y2) * inv105 - s3) * G;
-        const float y3 = s3 + d3;
-        const float d4 = (dsp::saturate (1.05f * y3) * inv105 - s4) * G;
-        const float y4 = s4 + d4;
-        s1 = y1 + d1;
-        s2 = y2 + d2;
-        s3 = y3 + d3;
-        s4 = y4 + d4;
-
-        // 20. second filter (trapezoidal state-variable)
-        const float gf = g2At[i];
-        const float x2 = y4 * f2InAt[i];
-        const float b = (ic1 + gf * (x2 - ic2)) / (1.0f + gf * (gf + k2));
-        const float l = ic2 + gf * b;
-        ic1 = 2.0f * b - ic1;
-        ic2 = 2.0f * l - ic2;
-        float z = f2Type == 0 ? x2 - k2 * b - l : (f2Type == 1 ? k2 * b : l);
-
-        // 21. WEIGHT: saturate the signal with its own low band added
-        const float W = weightAt[i];
-        wLow += (z - wLow) * weightCoeff;
-        if (W > 0.0f)
-            z = dsp::saturate (clamp ((1.0f + 0.7f * W) * (z + 1.7f * W * wLow), -3.0f, 3.0f)) / (1.0f + 0.35f * W);
-
-        // 22. VCA
-        float outS = z * gainAt[i];
-
-        // 23. extreme settings can blow the filters up: clear them and carry on
-        if (! std::isfinite (outS))
-        {
-            s1 = s2 = s3 = s4 = 0.0f;
-            ic1 = ic2 = 0.0f;
-            outS = 0.0f;
-        }
-        osBuffer[i] = outS;
-        blockPeak = std::max (blockPeak, std::abs (outS));
+        input (inLadderG, i) = gAt[i] / (1.0f + gAt[i]);
+        input (inLadderX, i) = xAt[i];
+        input (inResonance, i) = kResAt[i];
+        input (inResBassGain, i) = resGainAt[i];
+        input (inFilter2Gain, i) = f2InAt[i];
+        input (inFilter2G, i) = g2At[i];
+        input (inWeight, i) = weightAt[i];
+        input (inVcaGain, i) = gainAt[i];
     }
+    filter2Damping = k2;
+    filter2Type = f2Type;
 
     osc1Phase = p1;
     osc2Phase = p2;
@@ -664,23 +642,15 @@ float Voice::render (const Values& values, int track, const Clock& clock, float*
     lfo2Hold = lfoHold[1];
     lfo1Value = lfoOut[0];
     lfo2Value = lfoOut[1];
-    ladder[0] = s1;
-    ladder[1] = s2;
-    ladder[2] = s3;
-    ladder[3] = s4;
-    svf[0] = ic1;
-    svf[1] = ic2;
     pitchExact = pitchNow;
     pitch = (float) pitchNow;
     thumpEnv = thump;
     gateSmooth = gs;
     noise = noiseState;
-    weightLow = wLow;
     filterLevel = fLevel;
     ampLevel = aLevel;
     filterStage = fStage;
     ampStage = aStage;
     seed = rng;
-    return blockPeak;
 }
 } // namespace vesk::pelquen

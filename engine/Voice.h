@@ -75,6 +75,40 @@ public:
     float render (const Values& values, int track, const Clock& clock,
                   float* osBuffer, int numOsSamples) noexcept;
 
+    // ---- the render in its two stages, so that several voices can share the filter stage ----
+
+    // What the filter stage takes per oversampled sample, one array of maxOsSamples * stride
+    // floats each, one after the other; sample i of the voice in lane l is at [i * stride + l].
+    enum FilterInput : int
+    {
+        inLadderG = 0, // the ladder's G = g / (1 + g)
+        inLadderX,     // the ladder's input before RES BASS
+        inResonance,   // k, 0..4.32
+        inResBassGain,
+        inFilter2Gain, // the second filter's input gain
+        inFilter2G,
+        inWeight,
+        inVcaGain,
+        numFilterInputs
+    };
+    static constexpr int filterInputSize (int stride) noexcept { return numFilterInputs * maxOsSamples * stride; }
+
+    // Modulation, oscillators and envelopes of numOsSamples (0..64) samples: advances
+    // everything of the voice except the two filters and WEIGHT, whose inputs it writes
+    // into lane `lane` of `inputs` (see FilterInput) and into filter2Damping / filter2Type.
+    void renderModulation (const Values& values, int track, const Clock& clock,
+                           float* inputs, int stride, int lane, int numOsSamples) noexcept;
+
+    // After the filter stage wrote numSamples * 4 samples into osBuffer: decimates them into
+    // out and updates `peak` with the sub-block's peak.
+    void finishRender (float blockPeak, float* osBuffer, float* out, int numSamples) noexcept;
+
+    // The same decision process() makes for an idle voice: zeros out and lets the meter fall.
+    void skipRender (float* out, int numSamples) noexcept;
+
+    // The WEIGHT low band's one-pole coefficient at the current rate.
+    float getWeightCoeff() const noexcept { return weightCoeff; }
+
     // ---- state (field order as the engine record documents it) ----
     bool gate = false;
     float targetNote = 36.0f;    // MIDI note being played
@@ -114,6 +148,10 @@ public:
     // log2 CUTOFF, RESONANCE, DRIVE, log2 FILTER 2, WEIGHT, LFO 1 DEPTH, LFO 2 DEPTH, RES BASS
     float smoothed[8] {};
     bool snap = true;            // the next render starts `smoothed` at its targets
+    // The second filter's damping k2 and type (0 HIGH, 1 BAND, else LOW) for the sub-block
+    // being rendered, set by renderModulation for the filter stage.
+    float filter2Damping = 2.0f;
+    std::int32_t filter2Type = 2;
 
 private:
     // Envelope coefficients depend only on times that rarely move: kept with their inputs.

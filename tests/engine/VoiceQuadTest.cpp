@@ -1,0 +1,248 @@
+// The four voices' filter stage run side by side must give each voice exactly what it
+// gives alone: lanes never leak into each other, an idle lane's voice is left alone, and
+// the engine's output matches the engine rendering every voice by itself.
+
+#include "engine/Engine.h"
+#include "engine/VoiceQuad.h"
+#include "model/PelquenParams.h"
+#include "model/PelquenPresets.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vesk::pelquen;
+
+namespace
+{
+constexpr double outRate = 48000.0;
+// Both paths do the same float operations; the margin only allows for a compiler
+// reordering one of them, at float rounding of the signal's scale.
+constexpr float relTolerance = 1.0e-5f;
+
+Voice::Values defaults()
+{
+    Voice::Values v {};
+    for (int i = 0; i < kNumParams; ++i)
+        v[(size_t) i] = getParamSpec (i).def;
+    return v;
+}
+
+void set (Voice::Values& v, int track, int entry, float value) { v[(size_t) paramIndex (track, entry)] = value; }
+
+struct LaneCase
+{
+    std::string name;
+    std::function<void (Voice::Values&)> setup;
+    bool played[4];
+};
+
+std::vector<LaneCase> laneCases()
+{
+    return {
+        { "filter2TypesAndWeight",
+          [] (Voice::Values& v) {
+              set (v, 0, kF2Type, 0); // HIGH, its frequency tied to the main cutoff
+              set (v, 0, kF2Freq, 18000);
+              set (v, 1, kF2Type, 1); // BAND
+              set (v, 1, kF2Freq, 800);
+              set (v, 1, kF2Res, 0.9f);
+              set (v, 2, kF2Type, 2); // LOW with WEIGHT
+              set (v, 2, kWeight, 0.8f);
+              set (v, 3, kResonance, 1.0f);
+              set (v, 3, kDrive, 1.0f);
+              set (v, 3, kResBass, 1.0f);
+          },
+          { true, true, true, true } },
+        { "movingCoefficients",
+          [] (Voice::Values& v) {
+              for (int t = 0; t < 4; ++t)
+              {
+                  set (v, t, kLfo1Dest, 6); // FILTER 2: its coefficient per sample
+                  set (v, t, kLfo1Depth, 0.3f * (float) (t + 1) / 4.0f);
+                  set (v, t, kLfo1Rate, 3.0f + (float) t);
+                  set (v, t, kLfo2Dest, 4); // RES
+                  set (v, t, kLfo2Depth, 0.5f);
+                  set (v, t, kEnvAmount, 0.25f * (float) t);
+                  set (v, t, kWeight, t == 1 ? 0.5f : 0.0f); // WEIGHT in one lane only
+              }
+          },
+          { true, true, true, true } },
+        { "idleLanes",
+          [] (Voice::Values& v) {
+              set (v, 1, kWeight, 1.0f);
+              set (v, 2, kResonance, 0.95f);
+          },
+          { false, true, true, false } },
+        { "oneLaneNearTheFloatLimit",
+          [] (Voice::Values& v) {
+              // filter states and a VCA gain near the float limit in one lane
+              set (v, 2, kResonance, 1.0f);
+              set (v, 2, kResBass, -3.0e38f);
+              set (v, 2, kThump, 3.0e38f);
+              set (v, 0, kResonance, 0.9f);
+          },
+          { true, true, true, true } },
+    };
+}
+
+class QuadLanes : public ::testing::TestWithParam<LaneCase>
+{
+};
+} // namespace
+
+TEST_P (QuadLanes, EachLaneMatchesItsVoiceAlone)
+{
+    const auto& c = GetParam();
+    auto values = defaults();
+    c.setup (values);
+
+    Voice alone[4] { Voice (0x9e3779cau), Voice (0x3c6ef383u), Voice (0xdaa66d3cu), Voice (0x78dde6f5u) };
+    for (int t = 0; t < 4; ++t)
+    {
+        alone[t].prepare (4.0 * outRate);
+        if (c.played[t])
+            alone[t].trigger (values, t, 33 + 5 * t, 0.8f, t == 1, false);
+    }
+    Voice quadVoices[4] { alone[0], alone[1], alone[2], alone[3] };
+    Voice* const lanes[4] { &quadVoices[0], &quadVoices[1], &quadVoices[2], &quadVoices[3] };
+    auto quad = std::make_unique<VoiceQuad>();
+
+    const int lengths[] = { 16, 3, 16, 16, 7, 1, 16 };
+    float os[Voice::maxOsSamples];
+    float outAlone[Voice::maxSubBlock], outQuad[Voice::maxSubBlock];
+    float scale[4] {};
+    Voice::Clock clock;
+
+    for (int block = 0; block < 300; ++block)
+    {
+        const int n = lengths[block % (int) std::size (lengths)];
+        if (block == 200)
+            for (int t = 0; t < 4; ++t)
+            {
+                alone[t].gateOff();
+                quadVoices[t].gateOff();
+            }
+
+        bool rendering[4];
+        for (int t = 0; t < 4; ++t)
+        {
+            rendering[t] = quadVoices[t].wantsRender (values, t);
+            if (rendering[t])
+                quadVoices[t].renderModulation (values, t, clock, quad->inputs, VoiceQuad::lanes, t, 4 * n);
+        }
+        quad->renderFilters (lanes, rendering, 4 * n);
+
+        for (int t = 0; t < 4; ++t)
+        {
+            SCOPED_TRACE ("track " + std::to_string (t) + ", sub-block " + std::to_string (block));
+            const Voice before = alone[t];
+            alone[t].process (values, t, clock, os, outAlone, n);
+            if (rendering[t])
+            {
+                quad->laneOutput (t, os, 4 * n);
+                quadVoices[t].finishRender (quad->peaks[t], os, outQuad, n);
+            }
+            else
+            {
+                quadVoices[t].skipRender (outQuad, n);
+                // A lane that does not render leaves its voice's filters alone.
+                EXPECT_EQ (std::vector<float> (before.ladder, before.ladder + 4),
+                           std::vector<float> (quadVoices[t].ladder, quadVoices[t].ladder + 4));
+                EXPECT_EQ (before.weightLow, quadVoices[t].weightLow);
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                scale[t] = std::max (scale[t], std::abs (outAlone[i]));
+                ASSERT_NEAR (outQuad[i], outAlone[i], relTolerance * std::max (scale[t], 1.0e-3f)) << "sample " << i;
+            }
+            for (int k = 0; k < 4; ++k)
+                ASSERT_NEAR (quadVoices[t].ladder[k], alone[t].ladder[k], relTolerance * std::max (1.0f, std::abs (alone[t].ladder[k])));
+            ASSERT_NEAR (quadVoices[t].svf[0], alone[t].svf[0], relTolerance * std::max (1.0f, std::abs (alone[t].svf[0])));
+            ASSERT_NEAR (quadVoices[t].svf[1], alone[t].svf[1], relTolerance * std::max (1.0f, std::abs (alone[t].svf[1])));
+            ASSERT_NEAR (quadVoices[t].peak, alone[t].peak, relTolerance * std::max (1.0f, alone[t].peak));
+        }
+    }
+
+    for (int t = 0; t < 4; ++t)
+    {
+        SCOPED_TRACE ("track " + std::to_string (t));
+        if (c.played[t])
+            EXPECT_GT (scale[t], 1.0e-3f) << "the voice never sounded";
+        else
+            EXPECT_EQ (scale[t], 0.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, QuadLanes, ::testing::ValuesIn (laneCases()),
+                          [] (const ::testing::TestParamInfo<LaneCase>& info) { return info.param.name; });
+
+namespace
+{
+class QuadEngine : public ::testing::TestWithParam<int>
+{
+};
+} // namespace
+
+// Whole presets through the engine, voices side by side against voices alone: the same
+// stereo output, block after block, at a block size that leaves short sub-blocks.
+TEST_P (QuadEngine, MatchesEveryVoiceRenderedAlone)
+{
+    const auto& presets = getFactoryPresets();
+    ASSERT_LT ((size_t) GetParam(), presets.size());
+    const auto& preset = presets[(size_t) GetParam()];
+    SCOPED_TRACE (preset.name.toStdString());
+
+    Engine::Values values = preset.values;
+    values[kPattern] = 0.0f;
+    values[kSeqOn] = 1.0f;
+    Bank bank;
+    bank.patterns[0] = preset.pattern;
+
+    constexpr int block = 100;
+    auto quadEngine = std::make_unique<Engine>();
+    auto aloneEngine = std::make_unique<Engine>();
+    aloneEngine->sideBySide = false;
+    juce::AudioBuffer<float> quadBuffer (2, block), aloneBuffer (2, block);
+    const juce::MidiBuffer midi;
+    const Transport transport;
+    for (auto* e : { quadEngine.get(), aloneEngine.get() })
+    {
+        e->prepare (outRate, block);
+        e->pushBank (bank);
+        values[kPlay] = 0.0f;
+        e->process (values, e == quadEngine.get() ? quadBuffer : aloneBuffer, midi, transport);
+    }
+    values[kPlay] = 1.0f;
+
+    const double tempo = std::max (1.0f, values[kTempo]);
+    const auto samples = (long long) (4 * 60.0 / tempo * outRate); // one bar
+    float scale = 0.0f;
+    for (long long done = 0; done < samples; done += block)
+    {
+        quadEngine->process (values, quadBuffer, midi, transport);
+        aloneEngine->process (values, aloneBuffer, midi, transport);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* q = quadBuffer.getReadPointer (ch);
+            const float* a = aloneBuffer.getReadPointer (ch);
+            for (int i = 0; i < block; ++i)
+            {
+                scale = std::max (scale, std::abs (a[i]));
+                ASSERT_NEAR (q[i], a[i], relTolerance * std::max (scale, 1.0e-3f))
+                    << "channel " << ch << ", sample " << done + i;
+            }
+        }
+    }
+    EXPECT_GT (scale, 1.0e-3f);
+    for (int t = 0; t < Engine::numTracks; ++t)
+        EXPECT_FLOAT_EQ (quadEngine->voices[t].peak, aloneEngine->voices[t].peak) << "track " << t;
+}
+
+// A spread of presets, among them the busiest ones where all four tracks play.
+INSTANTIATE_TEST_SUITE_P (Presets, QuadEngine, ::testing::Values (0, 5, 11, 13, 16, 26, 31));
