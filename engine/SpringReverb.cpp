@@ -1,5 +1,7 @@
 #include "engine/SpringReverb.h"
 
+#include "engine/Dsp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -30,20 +32,6 @@ int nextPowerOfTwo (int n)
 }
 
 // NaN comes out as lo. Two selects, the same as the vector form below.
-inline float clampf (float x, float lo, float hi) noexcept
-{
-    x = x > lo ? x : lo;
-    return x < hi ? x : hi;
-}
-
-// y (y^2 + 27) / (9 y^2 + 27) on y clamped to -3..3.
-inline float softClip (float y) noexcept
-{
-    y = clampf (y, -3.0f, 3.0f);
-    const float q = y * y;
-    return y * (q + 27.0f) / (9.0f * q + 27.0f);
-}
-
 // Four floats, one per spring line. Every operation rounds like its scalar form, so the
 // vector and scalar builds give the same bits.
 #if defined(__SSE2__)
@@ -61,7 +49,7 @@ struct Quad
     friend Quad operator- (Quad a, Quad b) { return { _mm_sub_ps (a.v, b.v) }; }
     friend Quad operator* (Quad a, Quad b) { return { _mm_mul_ps (a.v, b.v) }; }
     friend Quad operator/ (Quad a, Quad b) { return { _mm_div_ps (a.v, b.v) }; }
-    // maxps (x, lo) is x > lo ? x : lo and minps (x, hi) is x < hi ? x : hi, as in clampf.
+    // maxps (x, lo) is x > lo ? x : lo and minps (x, hi) is x < hi ? x : hi, as in dsp::clamp.
     friend Quad clampq (Quad x, Quad lo, Quad hi) { return { _mm_min_ps (_mm_max_ps (x.v, lo.v), hi.v) }; }
     friend Quad absq (Quad x) { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v) }; }
     // x with the sign of s (x >= 0).
@@ -108,7 +96,7 @@ struct Quad
     friend Quad clampq (Quad x, Quad lo, Quad hi)
     {
         for (int k = 0; k < lanes; ++k)
-            x.v[k] = clampf (x.v[k], lo.v[k], hi.v[k]);
+            x.v[k] = dsp::clamp (x.v[k], lo.v[k], hi.v[k]);
         return x;
     }
     friend Quad absq (Quad x)
@@ -179,7 +167,8 @@ inline Quad tanhq (Quad x) noexcept
     return withSign (selectBelow (a, Quad::fill (0.55f), small, large), x);
 }
 
-inline Quad softClip (Quad y) noexcept
+// dsp::saturate, four lanes at a time.
+inline Quad saturateQuad (Quad y) noexcept
 {
     y = clampq (y, Quad::fill (-3.0f), Quad::fill (3.0f));
     const Quad q = y * y;
@@ -393,7 +382,7 @@ void SpringReverb::runTank (const float* drive, const float* scale, const BlockS
     for (int t = 0; t < count; ++t)
     {
         split += (drive[t] - split) * b.splitCoeff;
-        const float d = clampf (tankMs * scale[t] * b.msToSamples - 1.0f, 1.0f, b.tankDelayMax);
+        const float d = dsp::clamp (tankMs * scale[t] * b.msToSamples - 1.0f, 1.0f, b.tankDelayMax);
         const int q = static_cast<int> (d);
         const float f = d - static_cast<float> (q);
         const int w = index + t;
@@ -418,8 +407,8 @@ void SpringReverb::runTank (const float* drive, const float* scale, const BlockS
     {
         tankOut[t] = r[t];
         lowPass += (r[t] - lowPass) * b.tankCoeff;
-        const float v = clampf ((b.freeze ? r[t] : lowPass) * b.tankGain * 0.5f, -3.0f, 3.0f);
-        mem[index] = 2.0f * softClip (v);
+        const float v = dsp::clamp ((b.freeze ? r[t] : lowPass) * b.tankGain * 0.5f, -3.0f, 3.0f);
+        mem[index] = 2.0f * dsp::saturate (v);
         index = (index + 1) & tankMask;
     }
     tankSplit = split;
@@ -510,7 +499,7 @@ void SpringReverb::writeSamples (int i, const float* chains, const float* tankOu
         lowPass = lowPass + (c - lowPass) * lineCoeff;
         const Quad v = clampq ((b.freeze ? c : lowPass) * lineGain * Quad::fill (0.5f), Quad::fill (-3.0f), Quad::fill (3.0f));
         float written[numLines];
-        (Quad::fill (2.0f) * softClip (v)).store (written);
+        (Quad::fill (2.0f) * saturateQuad (v)).store (written);
         for (int k = 0; k < numLines; ++k)
             lineMemory[static_cast<std::size_t> (k * lineLength + lineIndex)] = written[k];
         lineIndex = (lineIndex + 1) & lineMask;
@@ -553,12 +542,12 @@ void SpringReverb::process (const float* inL, const float* inR, float* outL, flo
     const double sr = sampleRate;
     b.sr = sr;
     b.stageDelay = getStageDelay();
-    const float decay = clampf (params.decay, 0.2f, 6.0f);
+    const float decay = dsp::clamp (params.decay, 0.2f, 6.0f);
     b.sizeCoeff = static_cast<float> (1.0 - std::exp (-2.0 * twoPi / sr));
-    b.sizeTarget = clampf (params.size, 0.0f, 1.0f);
+    b.sizeTarget = dsp::clamp (params.size, 0.0f, 1.0f);
     const double startScale = 0.6 + 0.8 * smoothedSize;
 
-    const double lineCutoff = std::min (7000.0 - 4000.0 * clampf (params.damping, 0.0f, 1.0f), 0.45 * sr);
+    const double lineCutoff = std::min (7000.0 - 4000.0 * dsp::clamp (params.damping, 0.0f, 1.0f), 0.45 * sr);
     b.lineCoeff = static_cast<float> (1.0 - std::exp (-twoPi * lineCutoff / sr));
 
     b.inHigh = SvfCoeffs (cutoffTan (90.0, sr));
@@ -570,7 +559,7 @@ void SpringReverb::process (const float* inL, const float* inR, float* outL, flo
     b.tankCoeff = static_cast<float> (1.0 - std::exp (-twoPi * std::min (0.45 * sr, 7000.0) / sr));
 
     b.preDelayLength = static_cast<int> (preDelayLine.size());
-    const int preDelaySamples = static_cast<int> (clampf (params.preDelay, 0.0f, 250.0f) * sr / 1000.0);
+    const int preDelaySamples = static_cast<int> (dsp::clamp (params.preDelay, 0.0f, 250.0f) * sr / 1000.0);
     b.preDelay = std::min (std::max (preDelaySamples, 0), b.preDelayLength - 2);
 
     b.freeze = params.freeze;
@@ -593,7 +582,7 @@ void SpringReverb::process (const float* inL, const float* inR, float* outL, flo
         avg = static_cast<float> (sum / numLines);
         b.tankGain = static_cast<float> (std::pow (10.0, -3.0 * tankMs * startScale * 0.001 / (0.45 * decay)));
     }
-    b.outGain = clampf (static_cast<float> (std::pow (3.0 / avg, 0.2)), 0.3f, 1.3f) * 0.35f * params.level;
+    b.outGain = dsp::clamp (static_cast<float> (std::pow (3.0 / avg, 0.2)), 0.3f, 1.3f) * 0.35f * params.level;
 
     for (int k = 0; k < numLines; ++k)
         b.tapOffset[k] = static_cast<float> (tapMs[k] * sr / 1000.0);
