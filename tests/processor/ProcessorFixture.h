@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <memory>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -41,6 +42,22 @@ struct ProcessorFixture : ::testing::Test
     static float plain (VeskPelquenProcessor& p, int index)
     {
         return p.rawValues[(size_t) index]->load();
+    }
+
+    // Every parameter's plain value.
+    static VeskPelquenProcessor::Values valuesOf (const VeskPelquenProcessor& p)
+    {
+        VeskPelquenProcessor::Values v {};
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = p.rawValues[i]->load();
+        return v;
+    }
+
+    // Equal within what the host's normalised round trip can lose.
+    static bool near (float a, float b, int index)
+    {
+        const auto& s = vesk::pelquen::getParamSpec (index);
+        return std::abs (a - b) <= 1.0e-4f * juce::jmax (1.0f, s.max - s.min);
     }
 };
 

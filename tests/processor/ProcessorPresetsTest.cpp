@@ -17,19 +17,7 @@ struct Presets : vesk::test::ProcessorFixture
 
     static const Preset& preset (int i) { return getFactoryPresets()[(size_t) i]; }
 
-    VeskPelquenProcessor::Values current() const
-    {
-        VeskPelquenProcessor::Values v {};
-        for (size_t i = 0; i < v.size(); ++i)
-            v[i] = p->rawValues[i]->load();
-        return v;
-    }
-
-    static bool near (float a, float b, int index)
-    {
-        const auto& s = getParamSpec (index);
-        return std::abs (a - b) <= 1.0e-4f * juce::jmax (1.0f, s.max - s.min);
-    }
+    VeskPelquenProcessor::Values current() const { return valuesOf (*p); }
 
     int undoSteps() const { return p->undoManager.getUndoDescriptions().size(); }
 };
