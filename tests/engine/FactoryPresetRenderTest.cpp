@@ -2,6 +2,7 @@
 // and below full scale at the common sample rates.
 
 #include "engine/Engine.h"
+#include "support/EngineRig.h"
 #include "model/PelquenParams.h"
 #include "model/PelquenPresets.h"
 
@@ -41,12 +42,7 @@ TEST_P (FactoryPresetRender, IsAudibleFiniteAndBelowFullScale)
     const auto& preset = presets[(size_t) index];
     SCOPED_TRACE (preset.name.toStdString());
 
-    Engine::Values values = preset.values;
-    values[kPattern] = 0.0f;
-    values[kSeqOn] = 1.0f;
-
-    Bank bank;
-    bank.patterns[0] = preset.pattern;
+    auto [values, bank] = vesk::test::presetSetup (preset);
 
     constexpr int block = 512;
     auto engine = std::make_unique<Engine>();

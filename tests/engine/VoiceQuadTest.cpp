@@ -3,6 +3,7 @@
 // the engine's output matches the engine rendering every voice by itself.
 
 #include "engine/Engine.h"
+#include "support/EngineRig.h"
 #include "engine/VoiceQuad.h"
 #include "model/PelquenParams.h"
 #include "model/PelquenPresets.h"
@@ -198,11 +199,7 @@ TEST_P (QuadEngine, MatchesEveryVoiceRenderedAlone)
     const auto& preset = presets[(size_t) GetParam()];
     SCOPED_TRACE (preset.name.toStdString());
 
-    Engine::Values values = preset.values;
-    values[kPattern] = 0.0f;
-    values[kSeqOn] = 1.0f;
-    Bank bank;
-    bank.patterns[0] = preset.pattern;
+    auto [values, bank] = vesk::test::presetSetup (preset);
 
     constexpr int block = 100;
     auto quadEngine = std::make_unique<Engine>();

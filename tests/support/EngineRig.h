@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "model/PelquenParams.h"
+#include "model/PelquenPresets.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -17,6 +18,22 @@
 namespace vesk::test
 {
 using Values = pelquen::Engine::Values;
+
+// A factory preset set up to play from pattern slot A with the sequencer on.
+struct PresetSetup
+{
+    Values values;
+    pelquen::Bank bank;
+};
+
+inline PresetSetup presetSetup (const pelquen::Preset& preset)
+{
+    PresetSetup p { preset.values, {} };
+    p.values[pelquen::kPattern] = 0.0f;
+    p.values[pelquen::kSeqOn] = 1.0f;
+    p.bank.patterns[0] = preset.pattern;
+    return p;
+}
 
 inline Values defaultValues()
 {
