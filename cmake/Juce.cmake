@@ -58,7 +58,7 @@ target_link_libraries(VeskPelquen
 if(EXISTS "${CMAKE_SOURCE_DIR}/app/PluginEntry.cpp")
   foreach(fmt IN LISTS VESK_FORMATS)
     target_sources(VeskPelquen_${fmt} PRIVATE "${CMAKE_SOURCE_DIR}/app/PluginEntry.cpp")
-    target_link_libraries(VeskPelquen_${fmt} PRIVATE vesk_processor)
+    target_link_libraries(VeskPelquen_${fmt} PRIVATE vesk_processor vesk_editor)
   endforeach()
 else()
   foreach(fmt IN LISTS VESK_FORMATS)

@@ -5,7 +5,7 @@
 #include "model/PelquenPresets.h"
 #include "pad/PelquenPadSetup.h"
 #include "processor/ParameterLayout.h"
-#include "views/UndoNames.h"
+#include "model/UndoNames.h"
 
 using namespace vesk::pelquen;
 
@@ -62,10 +62,8 @@ bool VeskPelquenProcessor::producesMidi() const { return false; }
 bool VeskPelquenProcessor::isMidiEffect() const { return false; }
 bool VeskPelquenProcessor::hasEditor() const { return true; }
 
-juce::AudioProcessorEditor* VeskPelquenProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+// createEditor is defined by the editor library (editor/CreateEditor.cpp); programs
+// that test the processor alone link the generic stand-in instead.
 
 bool VeskPelquenProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -4,7 +4,7 @@
 
 #include "midimap/MidiFeedback.h"
 #include "model/PelquenPresets.h"
-#include "views/UndoNames.h"
+#include "model/UndoNames.h"
 
 using namespace vesk::pelquen;
 

@@ -1,7 +1,7 @@
 #include "processor/RandomRoll.h"
 
 #include "model/PelquenRandom.h"
-#include "views/UndoNames.h"
+#include "model/UndoNames.h"
 
 namespace vesk::pelquen
 {

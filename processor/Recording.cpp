@@ -1,7 +1,7 @@
 #include "processor/Processor.h"
 
 #include "model/PatternTree.h"
-#include "views/UndoNames.h"
+#include "model/UndoNames.h"
 
 #include <cmath>
 

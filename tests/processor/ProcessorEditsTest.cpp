@@ -2,7 +2,7 @@
 
 #include "model/PatternTree.h"
 #include "model/PelquenPresets.h"
-#include "views/UndoNames.h"
+#include "model/UndoNames.h"
 
 #include <thread>
 

@@ -2,7 +2,7 @@
 
 #include "model/PelquenPresets.h"
 #include "support/TempHome.h"
-#include "views/UndoNames.h"
+#include "model/UndoNames.h"
 
 #include <cmath>
 

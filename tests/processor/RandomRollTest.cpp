@@ -2,7 +2,7 @@
 
 #include "model/PelquenRandom.h"
 #include "processor/RandomRoll.h"
-#include "views/UndoNames.h"
+#include "model/UndoNames.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "ProcessorFixture.h"
 
-#include "views/UndoNames.h"
+#include "model/UndoNames.h"
 
 using namespace vesk::pelquen;
 using vesk::pelquen::ui::undoLabelOf;

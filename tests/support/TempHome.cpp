@@ -15,6 +15,13 @@ TempHome::TempHome()
         previous = h;
         hadPrevious = true;
     }
+    // User settings follow XDG_CONFIG_HOME when it is set; a test home must hide it.
+    if (const char* x = std::getenv ("XDG_CONFIG_HOME"))
+    {
+        previousConfig = x;
+        hadPreviousConfig = true;
+    }
+    ::unsetenv ("XDG_CONFIG_HOME");
     // mkdtemp, not a name that is merely free now: test programs run in parallel and
     // two of them must never share (and delete) one home.
     auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -31,6 +38,8 @@ TempHome::~TempHome()
         ::setenv ("HOME", previous.toRawUTF8(), 1);
     else
         ::unsetenv ("HOME");
+    if (hadPreviousConfig)
+        ::setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
     dir.deleteRecursively();
 }
 

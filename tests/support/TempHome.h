@@ -4,7 +4,7 @@
 
 namespace vesk::test
 {
-// Points HOME at a fresh empty folder for its lifetime, so user files
+// Points HOME at a fresh empty folder (and hides XDG_CONFIG_HOME) for its lifetime, so user files
 // (Music / Kelmoria / ..., ~/.config) never touch the real home folder.
 class TempHome
 {
@@ -22,5 +22,7 @@ private:
     juce::File dir;
     juce::String previous;
     bool hadPrevious = false;
+    juce::String previousConfig;
+    bool hadPreviousConfig = false;
 };
 } // namespace vesk::test

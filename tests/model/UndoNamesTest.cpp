@@ -1,4 +1,4 @@
-#include "views/UndoNames.h"
+#include "model/UndoNames.h"
 
 #include <gtest/gtest.h>
 
