@@ -184,15 +184,18 @@ TEST_F (LinksMenu, ListsOnlyFittingMapFilesInNaturalOrderAndTicksTheLoadedOne)
 
 TEST_F (LinksMenu, LoadingAListedFileReportsWhatTheLoaderSays)
 {
-    struct Case { const char* what; juce::String textAtChoice; juce::String reply; bool changes; };
+    struct Case { const char* what; juce::String textAtChoice; juce::String reply; bool loads; bool snapshot; };
     const auto unknownControl = deskMap ("Desk").replace (R"({ "control": "b1", "action": "RANDOM" })",
                                                           R"({ "control": "b1", "action": "RANDOM" }, { "control": "zz", "job": "MAIN 1" })");
+    const auto noController = R"({ "veskmap": 1, "name": "Desk", "templates": [ { "product": "PELQUEN",
+                                   "assign": [ { "control": "k1", "param": "t1Cutoff" } ] } ] })";
     const Case cases[] = {
-        { "a map", deskMap ("Desk"), "CONTROLLER  |  DESK  |  3 CONTROLS", true },
-        { "a map with an unknown control", unknownControl, "CONTROLLER  |  DESK  |  3 CONTROLS  (1 NOT IN VESK PELQUEN)", true },
+        { "a map", deskMap ("Desk"), "CONTROLLER  |  DESK  |  3 CONTROLS", true, true },
+        { "a map with an unknown control", unknownControl, "CONTROLLER  |  DESK  |  3 CONTROLS  (1 NOT IN VESK PELQUEN)", true, true },
+        { "a map with nothing usable", noController, "CONTROLLER  |  NOTHING IN THIS MAP FOR VESK PELQUEN", false, true },
         { "a newer map", deskMap ("Desk").replace ("\"veskmap\": 1", "\"veskmap\": 2"),
-          "CONTROLLER  |  MADE FOR A NEWER VESK: UPDATE THIS PRODUCT", false },
-        { "a file that broke after it was listed", "{ \"veskmap\": 1, ", "", false },
+          "CONTROLLER  |  MADE FOR A NEWER VESK: UPDATE THIS PRODUCT", false, false },
+        { "a file that broke after it was listed", "{ \"veskmap\": 1, ", "", false, false },
     };
     for (const auto& c : cases)
     {
@@ -214,8 +217,8 @@ TEST_F (LinksMenu, LoadingAListedFileReportsWhatTheLoaderSays)
             EXPECT_TRUE (error.isNotEmpty());
             EXPECT_EQ (said[0], "CONTROLLER  |  NOT A VESK MAP: " + error);
         }
-        EXPECT_EQ (map().controllerMapName.isNotEmpty(), c.changes);
-        EXPECT_EQ (map().previousTree.isValid(), c.changes); // a refused file keeps no snapshot
+        EXPECT_EQ (map().controllerMapName.isNotEmpty(), c.loads);
+        EXPECT_EQ (map().previousTree.isValid(), c.snapshot); // a refused file keeps no snapshot
     }
 }
 
