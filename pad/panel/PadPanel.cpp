@@ -87,6 +87,13 @@ Panel::Panel (Engine& engineToUse, Style styleToUse, MidiMenu midiMenuToUse, Say
 Panel::~Panel()
 {
     stopTimer();
+    // The save dialog keeps a plain pointer to the panel it is tied to, so it goes with it.
+    // It is dismissed, not deleted: its callback still runs, and finds no panel.
+    if (auto* dialog = nameDialog.getComponent())
+    {
+        dialog->exitModalState (0);
+        dialog->setVisible (false);
+    }
 }
 
 void Panel::refresh()

@@ -113,6 +113,7 @@ private:
     juce::Point<float> lastDot { -1.0f, -1.0f };
 
     juce::Path scratch; // reused by paint, which runs at the timer's rate
+    juce::Component::SafePointer<juce::AlertWindow> nameDialog; // the open save dialog, if any
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Panel)
 };

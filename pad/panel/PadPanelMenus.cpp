@@ -110,6 +110,7 @@ void Panel::askTemplateName()
     window->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     window->setAlwaysOnTop (true);
+    nameDialog = window;
 
     juce::Component::SafePointer<Panel> safe (this);
     // The callback runs before the window is deleted, so its text field can still be read.
