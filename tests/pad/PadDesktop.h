@@ -167,6 +167,9 @@ struct DesktopPanel
 
     void send (juce::Point<float> at, juce::ModifierKeys mods)
     {
+        // The real pointer goes along: the framework sends moves of its own from where it
+        // really is, which would otherwise drag a held press away.
+        juce::Desktop::setMousePosition (panel.localPointToGlobal (at).roundToInt());
         // The peer takes the keyboard's modifiers from here, as the X events set them.
         juce::ModifierKeys::currentModifiers = mods;
         panel.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
@@ -200,6 +203,7 @@ struct DesktopPanel
         juce::MouseWheelDetails w {};
         w.deltaX = dx;
         w.deltaY = dy;
+        juce::Desktop::setMousePosition (panel.localPointToGlobal (at).roundToInt());
         juce::ModifierKeys::currentModifiers = keys;
         panel.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(), w);
         juce::ModifierKeys::currentModifiers = {};

@@ -136,6 +136,31 @@ TEST_F (PadPanelDesktop, KeysOpenTheirMenus)
     }
 }
 
+// A menu still open when its panel goes closes by itself; its result reaches no panel.
+TEST (PadPanelDesktopMenus, MenuOutlivingItsPanel)
+{
+    test::PanelRig r;
+    r.open();
+    test::DesktopPanel desk (*r.panel);
+    for (const char* key : { "target0", "templates", "rate" })
+    {
+        SCOPED_TRACE (key);
+        if (r.panel == nullptr)
+        {
+            r.open();
+            r.panel->addToDesktop (0);
+            r.panel->setVisible (true);
+        }
+        desk.waitFor ([] { return test::DesktopPanel::otherWindows() == 0; });
+        r.key (key).onClick();
+        ASSERT_TRUE (desk.waitFor ([] { return test::DesktopPanel::otherWindows() == 1; }));
+        const auto before = r.rig.padNode().createCopy();
+        r.panel.reset();
+        EXPECT_TRUE (desk.waitFor ([] { return test::DesktopPanel::otherWindows() <= 0; }));
+        EXPECT_TRUE (r.rig.padNode().isEquivalentTo (before));
+    }
+}
+
 // Between engine changes a tick repaints only the pad (grown by 4); a change repaints it all.
 struct PaintLog : pad::Panel
 {

@@ -179,11 +179,18 @@ TEST (PadPanelPaint, PreviewShots)
     {
         test::PreviewLook look (skin);
         juce::LookAndFeel::setDefaultLookAndFeel (&look);
-        for (const bool corners : { false, true })
+        for (const char* shot : { "axes", "corners", "off" })
         {
+            const bool corners = juce::String (shot) == "corners";
             test::PanelRig r ([] (pad::Engine::Setup&) {}, true);
             auto& e = r.engine;
-            if (corners)
+            if (juce::String (shot) == "off")
+            {
+                e.set ("on", false);
+                r.rig.moveAxis (0, 0.7f);
+                r.rig.moveAxis (1, 0.3f);
+            }
+            else if (corners)
             {
                 e.applyTemplate (e.setup.builtIns[7], false);
                 r.rig.moveAxis (0, 0.3f);
@@ -223,7 +230,7 @@ TEST (PadPanelPaint, PreviewShots)
             EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 0xff);
             if (folder.isNotEmpty())
             {
-                juce::File out (juce::File (folder).getChildFile ("pad-skin" + juce::String (skin) + (corners ? "-corners" : "-axes") + ".png"));
+                juce::File out (juce::File (folder).getChildFile ("pad-skin" + juce::String (skin) + "-" + shot + ".png"));
                 out.deleteFile();
                 juce::FileOutputStream stream (out);
                 juce::PNGImageFormat().writeImageToStream (image, stream);
