@@ -37,7 +37,7 @@ public:
     void resetPad();
     void randomTargets();
     void flipCorner (int corner);
-    void pickShape (int shape);
+    void pickShape (int shape); // the two picks leave the refresh to their menu
     void pickRate (int rate);
     void setDriveSize (double size);
 

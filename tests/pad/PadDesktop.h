@@ -115,7 +115,7 @@ private:
                                   "_NET_WM_STATE_HIDDEN" })
             intern (connection, name, 0);
         closeDisplay (connection);
-        dlclose (x11);
+        // The library stays loaded: Xlib keeps caches that would read as leaks once it is gone.
     }
 
     pid_t server = -1;

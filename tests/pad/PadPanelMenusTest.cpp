@@ -262,7 +262,8 @@ TEST_F (PadPanelTemplates, SaveAndDelete)
     auto users = e.userTemplates();
     ASSERT_EQ (users.size(), 1u);
     EXPECT_EQ (users[0].name, "MY PAD");
-    const auto* ticked = findItem (pad::templatesMenu (e.setup.builtIns, users, e.templateName()), pad::kUserTemplateItem);
+    const auto menu = pad::templatesMenu (e.setup.builtIns, users, e.templateName());
+    const auto* ticked = findItem (menu, pad::kUserTemplateItem);
     ASSERT_NE (ticked, nullptr);
     EXPECT_TRUE (ticked->ticked);
 
