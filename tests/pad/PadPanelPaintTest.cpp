@@ -171,6 +171,61 @@ TEST (PadPanelPaint, DotTrailDrivePathAndTheOffCover)
     EXPECT_NE (image.getPixelAt (dot.x + 2, dot.y + 2), covered);
 }
 
+// Nothing of the pad is drawn off it: the rings and letters of a dot at the edge, and a long
+// read-out, stop at the pad instead of running over the keys beside it (which the timer's
+// repaint of the pad alone would leave behind).
+TEST (PadPanelPaint, PadContentsStayOnThePad)
+{
+    test::PanelRig r ([] (pad::Engine::Setup&) {}, true);
+    auto style = test::skinStyle (1);
+    style.font = test::previewFont;
+    auto& panel = r.open (style);
+    const auto pad = panel.getPadArea();
+    const auto beside = juce::Rectangle<int> (0, pad.getY(), pad.getX(), pad.getHeight()); // keys, gap
+    const auto sameBeside = [&] (const juce::Image& a, const juce::Image& b) {
+        for (int y = beside.getY(); y < beside.getBottom(); ++y)
+            for (int x = beside.getX(); x < beside.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    r.engine.set ("t0", juce::String());
+    r.engine.set ("t1", juce::String());
+    r.rig.moveAxis (0, 0.9f);
+    const auto plain = paintPanel (panel);
+
+    // At the left edge the W ring and its letter reach 17 pixels past the pad.
+    r.rig.moveAxis (0, 0.0f);
+    EXPECT_TRUE (sameBeside (paintPanel (panel), plain));
+
+    // In the right half the read-out box starts 262 left of the dot, far into the keys.
+    r.engine.applyTemplate (r.engine.setup.builtIns.front(), false);
+    r.rig.moveAxis (0, 0.6f);
+    EXPECT_TRUE (sameBeside (paintPanel (panel), plain));
+}
+
+// The ring letters sit centred on their points whole, also in a font wider than their 10-pixel box.
+TEST (PadPanelPaint, RingLettersShowWhole)
+{
+    test::PanelRig r;
+    auto style = test::skinStyle (0);
+    style.font = test::previewFont; // 14 high: a "W" is wider than 10
+    auto& panel = r.open (style);
+    const auto dot = pad::padToPointer (panel.getPadArea(), 0.5f, 0.5f).toInt();
+    const auto image = paintPanel (panel);
+    for (const int side : { -1, 1 })
+    {
+        SCOPED_TRACE (side);
+        int ink = 0;
+        for (int y = dot.y - 7; y <= dot.y + 7; ++y)
+            for (int x = dot.x + side * 25 - 6; x <= dot.x + side * 25 + 6; ++x)
+                if (y != dot.y && image.getPixelAt (x, y).getBrightness() > style.fill.getBrightness() + 0.3f)
+                    ++ink;
+        EXPECT_GT (ink, 10);
+    }
+}
+
 // Pictures to look at: the three skins in both modes, written when VESK_PAD_SHOTS names a folder.
 TEST (PadPanelPaint, PreviewShots)
 {
