@@ -36,7 +36,12 @@ Written writeTrackValue (VeskPelquenProcessor& p, int entry, int heldStep, float
             param->beginChangeGesture();
         param->setValueNotifyingHost (param->convertTo0to1 (value));
         if (! dragging)
+        {
             param->endChangeGesture();
+            // The parameter tree records moves when it flushes; this one belongs to the
+            // transaction open now (a toggle's or a choice's own).
+            p.apvts.copyState();
+        }
         return Written::parameter;
     }
 
