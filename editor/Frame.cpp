@@ -24,6 +24,7 @@ VeskPelquenEditor::VeskPelquenEditor (VeskPelquenProcessor& p)
     currentSkin = settings::readSkin (*settings);
     lookAndFeel.applyColours();
 
+    // The voices, then the sections after them in panel order; each place()s its controls.
     buildVoiceSections();
 
     selectTrack (processorRef.currentTrack.load());

@@ -87,10 +87,14 @@ void VeskPelquenEditor::paintContent (juce::Graphics& g)
                             surface::panelLit ((Section) s, lights));
     }
 
+    // The metal skin's rails; their strands are paths, so a repaint elsewhere skips them.
     if (p.metal)
     {
-        art::paintRail (g, 0.0f, content.getHeight(), 31, 16.0f);
-        art::paintRail (g, 1184.0f, content.getHeight(), 47, 1182.0f);
+        const int h = content.getHeight();
+        if (g.clipRegionIntersects ({ 0, 0, 18, h }))
+            art::paintRail (g, 0.0f, h, 31, 16.0f);
+        if (g.clipRegionIntersects ({ 1182, 0, 18, h }))
+            art::paintRail (g, 1184.0f, h, 47, 1182.0f);
     }
 
     // The hint line, in the title row of panel 01.
