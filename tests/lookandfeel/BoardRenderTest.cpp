@@ -1,6 +1,7 @@
 #include "GuiRig.h"
 
 #include "lookandfeel/IconKey.h"
+#include "lookandfeel/Lettering.h"
 #include "lookandfeel/Learnable.h"
 #include "lookandfeel/SkinButton.h"
 
@@ -131,9 +132,11 @@ public:
         LookAndFeel::drawPanel (g, { 14, 198, 330, 220 }, 0, "10  THE MIXER", true);
         LookAndFeel::drawPanel (g, { 356, 198, 390, 100 }, 0, "HISTORY", false);
         LookAndFeel::drawPanel (g, { 356, 310, 390, 108 }, 0, "11  ZUVUVI", false);
-        g.setColour (p.colour (8));
-        g.setFont (LookAndFeel::heading (20));
-        g.drawText ("VESK HALVORINE", 16, 8, 300, 26, juce::Justification::centredLeft);
+        // The wordmark, as the top bar draws it.
+        const mark::Colours ink { p.colour (8), p.colour (9) };
+        const float size = 16.0f;
+        const float vesk = mark::word (g, "VESK", 20, 28, size, ink, { p.colour (11) }, false, {}, true);
+        mark::word (g, "HALVORINE", 20 + vesk + 8, 28, size, { p.colour (7), p.colour (9) }, { p.colour (11) }, true, {}, false);
         g.setColour (secondaryText (p));
         g.setFont (LookAndFeel::font (13));
         g.drawText (juce::String::fromUTF8 ("EL ALACRÁN · ÑANDÚ · ØRE"), 372, 236, 360, 18, juce::Justification::centredLeft);
