@@ -52,8 +52,8 @@ VeskPelquenEditor::~VeskPelquenEditor()
     processorRef.crossingEngine.fill.store (false);
     processorRef.fillOn = false;
 
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    // The look and feel gives up the desktop default itself when it goes, to another
+    // editor's when one is still open.
     setLookAndFeel (nullptr);
 }
 

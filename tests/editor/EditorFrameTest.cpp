@@ -184,6 +184,19 @@ TEST_F (EditorFrame, ClosingEmptiesTheCallbacksAndReleasesFill)
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), lnf);
 }
 
+TEST_F (EditorFrame, ASecondEditorClosingLeavesTheFirstItsFonts)
+{
+    open();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    auto otherProcessor = std::make_unique<VeskPelquenProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto other = std::make_unique<VeskPelquenEditor> (*otherProcessor);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &other->lookAndFeel);
+    other.reset();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &editor->lookAndFeel);
+    otherProcessor.reset();
+}
+
 TEST_F (EditorFrame, StatusMessagesExpireUnlessLearning)
 {
     open();
