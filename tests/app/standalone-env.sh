@@ -9,13 +9,12 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb-start.sh"
+
 # start_display WIDTHxHEIGHT
 start_display() {
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 3>"$work/display" &
-  pids+=($!)
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  display=":$(head -n1 "$work/display" | tr -d '[:space:]')"
-  [ "$display" != ":" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+  start_xvfb "$1" "$work/xvfb.log" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+  pids+=($xvfb_pid)
   export HOME="$work/home"; mkdir -p "$HOME"
   unset XDG_CONFIG_HOME
 }
