@@ -52,7 +52,8 @@ const Step& TrigKeys<P>::bankStep (int track, int step) const
     return trackInSlot (track).steps[(size_t) juce::jlimit (0, kNumSteps - 1, step)];
 }
 
-// The pattern tree itself: an undo reaches the decoded bank only at the processor's next tick.
+// The pattern tree itself, for the hold's before and after: an undo reaches the decoded
+// bank only at the processor's next tick.
 template <typename P>
 Step TrigKeys<P>::treeStep (int track, int step) const
 {
@@ -155,12 +156,12 @@ void TrigKeys<P>::pressStep (int track, int step)
 {
     flushParameters();
     const int pressSlot = slot();
-    const Step before = bankStep (track, step);
+    const Step before = treeStep (track, step);
     const bool couldRedo = processor.undoManager.canRedo();
 
     processor.toggleTrig (track, step);
 
-    const Step after = bankStep (track, step);
+    const Step after = treeStep (track, step);
     toggle = trigkeys::PressToggle::afterToggle (processor.undoManager, track, step, pressSlot, before, after, couldRedo);
     paintTrig = after.trig ? 1 : 0;
     pressedStep = step;
@@ -299,7 +300,8 @@ void TrigKeys<P>::answerStepMenu (int track, int step, int id)
     if (id <= 0)
         return;
 
-    const auto answer = trigkeys::answerStepMenu (bankStep (track, step), track, step, heldStep, id);
+    const Step current = bankStep (track, step);
+    const auto answer = trigkeys::answerStepMenu (current, track, step, heldStep, id);
     switch (answer.kind)
     {
         case Kind::nothing:
@@ -317,8 +319,13 @@ void TrigKeys<P>::answerStepMenu (int track, int step, int id)
                 onHold (answer.hold);
             break;
         case Kind::write:
-            flushParameters();
-            processor.setStep (track, step, answer.step, answer.name, true);
+            // An unchanged step records nothing, and would leave a named transaction open
+            // for whatever is recorded next.
+            if (answer.step != current)
+            {
+                flushParameters();
+                processor.setStep (track, step, answer.step, answer.name, true);
+            }
             break;
     }
     repaint();

@@ -447,6 +447,21 @@ TEST_F (Keys, MenuHoldAndDismissal)
     EXPECT_EQ (processor->undoManager.getUndoDescriptions().size(), before);
 }
 
+TEST_F (Keys, AnAnswerThatChangesNothingOpensNoStep)
+{
+    put (0, 4, stepWith (true, false, false, 9, 0, 0));
+    processor->apvts.copyState();
+    const auto names = processor->undoManager.getUndoDescriptions();
+    keys->answerStepMenu (0, 4, kFirstConditionId + 9); // the condition it has
+    keys->answerStepMenu (0, 4, kMicroIdOffset);         // micro 0, as it is
+
+    // A move recorded next joins what was open, not a step named after the menu.
+    const int cutoff = paramIndex (0, kCutoff);
+    setPlain (cutoff, getParamSpec (cutoff).def + 1000.0f);
+    processor->apvts.copyState();
+    EXPECT_EQ (processor->undoManager.getUndoDescriptions(), names);
+}
+
 TEST_F (Keys, AnAnswerAfterTheKeysAreGoneDoesNothing)
 {
     auto handler = keys->stepMenuHandler (0, 0);
@@ -494,11 +509,18 @@ TEST_F (Keys, PaintsInEverySkinWhilePlaying)
     {
         SCOPED_TRACE (s);
         useSkin (s);
-        const auto img = test::paintAlone (*keys, 2.0f);
-        test::writePng (img, juce::File::getCurrentWorkingDirectory().getChildFile (
-                                 "views-trigkeys-" + getSkinName (s).replace (" ", "-") + ".png"));
-
         const auto& p = getPalette (s);
+        const auto img = test::paintAlone (*keys, 2.0f);
+        // On the panel it sits on, as in the window.
+        juce::Image shown (juce::Image::ARGB, img.getWidth(), img.getHeight(), true);
+        {
+            juce::Graphics g (shown);
+            g.fillAll (p.colour (1));
+            g.drawImageAt (img, 0, 0);
+        }
+        test::writePng (shown, juce::File::getCurrentWorkingDirectory().getChildFile (
+                                   "views-trigkeys-" + getSkinName (s).replace (" ", "-") + ".png"));
+
         // A lit trig's LED is the accent colour; a step without a trig keeps it dim.
         const auto lit = keys->lookOf (stepKey (5));
         ASSERT_TRUE (lit.lit);
