@@ -237,6 +237,8 @@ void VeskPelquenEditor::refreshTrackControls()
                 b->setToggleState (on, juce::dontSendNotification);
         }
     }
+
+    refreshLengthAndSpeed();
 }
 
 void VeskPelquenEditor::selectTrack (int track)

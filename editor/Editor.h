@@ -4,10 +4,12 @@
 #include "lookandfeel/Learnable.h"
 #include "lookandfeel/LookAndFeel.h"
 #include "processor/Processor.h"
+#include "views/TrigKeys.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -70,12 +72,26 @@ public:
     void buildVoiceSections();
 
     //==============================================================================
-    // Held step (HeldStep.cpp).
+    // Step keys and the held step (HeldStep.cpp), the held-step row (StepDetail.cpp).
+    void buildStepKeys();
+    void buildStepDetail();
     void holdStep (int step);
+    void refreshStepDetail();
+    // Writes the held step of the chosen track; does nothing when none is held.
+    void writeHeldStep (const std::function<void (vesk::pelquen::Step&)>& change, const juce::String& label);
 
     //==============================================================================
-    // Status line and timer (Timer.cpp).
+    // Status line and timer (Timer.cpp), the hint line (Hints.cpp), the heard marks
+    // (HeardMarks.cpp).
     void say (const juce::String& text);
+
+    // One duty of the tick; the tick runs them in the order of tickDuties().
+    struct TickDuty
+    {
+        const char* name;
+        void (VeskPelquenEditor::*run)();
+    };
+    static const std::vector<TickDuty>& tickDuties();
 
     //==============================================================================
     // Layout (Layout.cpp). Controls of later sections register at their slot with place();
@@ -106,6 +122,16 @@ public:
     juce::OwnedArray<juce::ComboBox> voiceBoxes;
     Key syncKey { "SYNC" };
     Key muteKey { "MUTE" };
+
+    // Step keys and the held-step row (HeldStep.cpp, StepDetail.cpp); the row shows only
+    // while a step is held.
+    vesk::pelquen::ui::TrigKeys<VeskPelquenProcessor> stepKeys { processorRef };
+    juce::ComboBox conditionBox;
+    Knob microSlider;
+    Key accentKey { "ACCENT" };
+    Key slideKey { "SLIDE" };
+    Key clearLocksKey { "CLEAR LOCKS" };
+    Key letGoKey { "LET GO" };
 
     // Global controls marked with what the last audio block used (timer).
     std::vector<std::pair<juce::Slider*, int>> heardKnobs;
@@ -140,6 +166,13 @@ public:
     // Timer bookkeeping: what the panels were last painted from.
     std::array<bool, 7> shownStates {};
     int shownTrack = -1;
+    // The pattern marks as of the tick before (playing, waiting, running).
+    struct PatternMarks
+    {
+        int playing = 0, queued = -1;
+        bool running = false;
+        bool operator!= (const PatternMarks& o) const { return playing != o.playing || queued != o.queued || running != o.running; }
+    } patternMarksBefore;
 
     // Built controls by layout slot; null where a control is not built.
     std::array<juce::Component*, vesk::pelquen::layout::kNumSlots> slots {};
@@ -147,7 +180,22 @@ public:
 private:
     void timerCallback() override;
     void bankChanged();
+    void refreshLengthAndSpeed();
+
+    // Tick duties, in the tick's order.
+    void showPresetName();
+    void lightMidiKey();
+    void takeSnapshot();
+    void moveStepKeys();
     void followChosenTrack();
+    void followVivuriLayout();
+    void glowTitle();
+    void lightTransport();
+    void lightFill();
+    void lightPatternKeys();
+    void showPatternChange();
+    void showHint();
+    void markHeard();
     void updateShownStates();
     void expireStatus();
 

@@ -1,5 +1,7 @@
 #include "editor/Editor.h"
 
+#include "editor/StatusLine.h"
+
 using namespace vesk::pelquen;
 
 namespace
@@ -8,33 +10,82 @@ const juce::Rectangle<int> statusStrip { 240, 48, 720, 15 };
 const juce::Rectangle<int> titleRegion { 20, 10, 360, 36 };
 
 bool on (const VeskPelquenProcessor& p, int index) { return p.rawValues[(size_t) index]->load() > 0.5f; }
+
+void light (juce::Component* c, bool lit)
+{
+    if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getToggleState() != lit)
+        b->setToggleState (lit, juce::dontSendNotification);
+}
 } // namespace
 
 void VeskPelquenEditor::say (const juce::String& text)
 {
-    statusText = text;
+    // The new text is referenced before the exchange and the old one let go after it.
+    juce::String next (text);
+    statusText.swapWith (next);
     statusMs = juce::Time::getMillisecondCounter();
     content.repaint (statusStrip);
 }
 
+//==============================================================================
+const std::vector<VeskPelquenEditor::TickDuty>& VeskPelquenEditor::tickDuties()
+{
+    using E = VeskPelquenEditor;
+    static const std::vector<TickDuty> duties {
+        { "window", &E::fixStandaloneWindow },
+        // The WXYZ key's light (pad panel) goes here.
+        { "preset key", &E::showPresetName },
+        // The RANDOM dock's ORIGINAL key and the MIDI RANDOM request go here.
+        { "midi key", &E::lightMidiKey },
+        { "snapshot", &E::takeSnapshot },
+        // The scorpion's animation step goes here.
+        { "step keys", &E::moveStepKeys },
+        { "chosen track", &E::followChosenTrack },
+        { "zuvuvi layout", &E::followVivuriLayout },
+        { "title", &E::glowTitle },
+        { "rec and play", &E::lightTransport },
+        { "fill", &E::lightFill },
+        { "pattern keys", &E::lightPatternKeys },
+        { "pattern display", &E::showPatternChange },
+        { "hint", &E::showHint },
+        { "heard marks", &E::markHeard },
+        { "shown states", &E::updateShownStates },
+        { "status expiry", &E::expireStatus },
+    };
+    return duties;
+}
+
 void VeskPelquenEditor::timerCallback()
 {
-    fixStandaloneWindow();
+    for (const auto& duty : tickDuties())
+        (this->*duty.run)();
+}
 
+//==============================================================================
+void VeskPelquenEditor::showPresetName()
+{
+    if (auto* key = dynamic_cast<juce::Button*> (placed (Slot::preset)))
+        if (key->getButtonText() != processorRef.presetName)
+            key->setButtonText (processorRef.presetName);
+}
+
+void VeskPelquenEditor::lightMidiKey()
+{
+    light (placed (Slot::midi), processorRef.midiMap->learnTarget.load() >= 0);
+}
+
+void VeskPelquenEditor::takeSnapshot()
+{
+    patternMarksBefore = { display.playingPattern, display.queuedPattern, display.running };
     display = processorRef.engine.readDisplay();
+}
 
+void VeskPelquenEditor::moveStepKeys()
+{
+    stepKeys.display = display;
+    stepKeys.repaint();
+    repaintSlot (Slot::vivuriStrip);
     refreshTrackControls();
-    followChosenTrack();
-
-    // The wordmark's second word glows with the accents.
-    float accent = 0.0f;
-    for (float a : display.accentFlash)
-        accent = juce::jmax (accent, a);
-    if (accent > 0.01f)
-        content.repaint (titleRegion);
-
-    updateShownStates();
-    expireStatus();
 }
 
 void VeskPelquenEditor::followChosenTrack()
@@ -45,6 +96,51 @@ void VeskPelquenEditor::followChosenTrack()
         shownTrack = t;
         selectTrack (t);
     }
+}
+
+void VeskPelquenEditor::followVivuriLayout()
+{
+    if (on (processorRef, kVivuriPad) != padShown)
+    {
+        layoutContent();
+        content.repaint (vivuriArea);
+    }
+}
+
+void VeskPelquenEditor::glowTitle()
+{
+    // The wordmark's second word glows with the accents.
+    float accent = 0.0f;
+    for (float a : display.accentFlash)
+        accent = juce::jmax (accent, a);
+    if (accent > 0.01f)
+        content.repaint (titleRegion);
+}
+
+void VeskPelquenEditor::lightTransport()
+{
+    light (placed (Slot::rec), processorRef.recording);
+    light (placed (Slot::play), processorRef.isStandalone() ? processorRef.playing.load() : processorRef.engine.running.load());
+}
+
+void VeskPelquenEditor::lightFill()
+{
+    // A key held down keeps its pressed look whatever the latch does meanwhile.
+    if (auto* fill = dynamic_cast<juce::Button*> (placed (Slot::fill)); fill != nullptr && ! fill->isDown())
+        light (fill, processorRef.fillOn);
+}
+
+void VeskPelquenEditor::lightPatternKeys()
+{
+    const int p = processorRef.patternSlot();
+    for (int k = 0; k < kNumPatterns; ++k)
+        light (placed (layout::patternSlot (k)), k == p);
+}
+
+void VeskPelquenEditor::showPatternChange()
+{
+    if (PatternMarks { display.playingPattern, display.queuedPattern, display.running } != patternMarksBefore)
+        content.repaint (sequenceArea);
 }
 
 void VeskPelquenEditor::updateShownStates()
@@ -61,9 +157,8 @@ void VeskPelquenEditor::updateShownStates()
 
 void VeskPelquenEditor::expireStatus()
 {
-    if (statusText.isEmpty() || processorRef.midiMap->learnTarget.load() >= 0)
-        return;
-    if (juce::Time::getMillisecondCounter() - statusMs >= 5001)
+    if (status::expires (statusText.isNotEmpty(), processorRef.midiMap->learnTarget.load() >= 0, statusMs,
+                         juce::Time::getMillisecondCounter()))
     {
         statusText.clear();
         content.repaint (statusStrip);

@@ -19,6 +19,7 @@ namespace vesk::pelquen
 //   "bipolar" knobs: the lit arc grows from the middle of the travel
 //   "heard"   what the engine used while it differs from the control: a number 0..1
 //             on knobs and vertical faders, a bool on keys and combo boxes
+//   "heardText" combo boxes marked "heard": the name drawn instead of the selection's
 //
 // Fonts resolve through the desktop's default look and feel, so the owner makes this
 // one the default with makeDefault(). When a default instance is destroyed it hands

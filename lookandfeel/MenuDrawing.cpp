@@ -19,10 +19,15 @@ int LookAndFeel::getPopupMenuBorderSize() { return 4; }
 
 namespace
 {
-void colourLabel (juce::Label& label)
+juce::Colour labelColour()
 {
     const auto& p = palette();
-    label.setColour (juce::Label::textColourId, p.metal ? p.colour (9) : p.colour (8));
+    return p.metal ? p.colour (9) : p.colour (8);
+}
+
+void colourLabel (juce::Label& label, bool hidden = false)
+{
+    label.setColour (juce::Label::textColourId, hidden ? juce::Colours::transparentBlack : labelColour());
 }
 
 juce::Label* labelOf (juce::ComboBox& box)
@@ -41,7 +46,8 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, 
     const auto r = inner (width, height);
     drawField (g, r, comboBox.isMouseOver (true));
 
-    if (static_cast<bool> (comboBox.getProperties().getWithDefault ("heard", false)))
+    const bool heard = static_cast<bool> (comboBox.getProperties().getWithDefault ("heard", false));
+    if (heard)
     {
         g.setColour (p.colour (10));
         g.drawRoundedRectangle (box (1, 1, (float) width - 2, (float) height - 2), 3.0f, 1.2f);
@@ -54,8 +60,22 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, 
     g.fillPath (arrow);
 
     // The label keeps the colour of the skin it was placed in; follow a skin change here.
+    // A box that shows the heard choice draws its "heardText" in the label's place and
+    // keeps its own selection (setting the label's text would select that item).
+    const auto* heardText = heard ? comboBox.getProperties().getVarPointer ("heardText") : nullptr;
     if (auto* label = labelOf (comboBox))
-        colourLabel (*label);
+    {
+        colourLabel (*label, heardText != nullptr);
+        if (heardText != nullptr)
+        {
+            const auto area = label->getBorderSize().subtractedFrom (label->getBounds());
+            g.setColour (comboBox.isEnabled() ? labelColour() : labelColour().withMultipliedAlpha (0.5f));
+            g.setFont (label->getFont());
+            g.drawFittedText (heardText->toString(), area, label->getJustificationType(),
+                              juce::jmax (1, (int) ((float) area.getHeight() / label->getFont().getHeight())),
+                              label->getMinimumHorizontalScale());
+        }
+    }
 }
 
 juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox&) { return font (12.5f); }
