@@ -35,6 +35,7 @@ void VeskPelquenProcessor::prepareToPlay (double newSampleRate, int blockSize)
     crossingEngine.pushBank (bank);
 
     crossingBuffer.setSize (2, preparedBlock, false, true, false);
+    heldHostClock = {};
     crossingActive = false;
     crossingGain = 0.0f;
 
@@ -55,6 +56,7 @@ VeskPelquenProcessor::BlockTransport VeskPelquenProcessor::readTransport (juce::
     {
         if (const auto position = playHead->getPosition())
         {
+            result.reported = true;
             if (const auto bpm = position->getBpm())
                 t.bpm = *bpm;
             if (const auto ppq = position->getPpqPosition())
@@ -72,6 +74,19 @@ VeskPelquenProcessor::BlockTransport VeskPelquenProcessor::readTransport (juce::
         t.bpm = (double) tempo;
 
     result.positionValid = hostSync && hadPpq && t.playing;
+    return result;
+}
+
+VeskPelquenProcessor::BlockTransport VeskPelquenProcessor::continueHostClock (const BlockTransport& read, int samples)
+{
+    auto& held = heldHostClock;
+    BlockTransport result = read;
+    if (! read.reported && read.transport.hostSync && held.reported && held.transport.playing)
+        result = held;
+
+    held = result;
+    if (result.transport.playing && result.positionValid && samples > 0)
+        held.transport.ppq += (double) samples * result.transport.bpm / 60.0 / sampleRate;
     return result;
 }
 
@@ -118,14 +133,14 @@ void VeskPelquenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // Sets mapped parameters now; the engines hear them from the next block's snapshot.
     midiMap->applyMidi (midiMessages);
 
-    const auto clock = readTransport (getPlayHead(), ! isStandalone(), values[kTempo]);
+    const int samples = buffer.getNumSamples();
+    const auto clock = continueHostClock (readTransport (getPlayHead(), ! isStandalone(), values[kTempo]), samples);
 
     const double bpm = clock.transport.bpm;
     pad->setTransport (bpm > 1.0 ? bpm : 120.0, clock.transport.ppq, clock.positionValid);
 
     // ZUVUVI: blends the shores into values, fills crossingValues and gives the crossing
     // engine's target gain. The crossing engine runs only when the block fits its buffer.
-    const int samples = buffer.getNumSamples();
     float gain = 0.0f;
     bool cross = false;
     if (values[kVivuriOn] >= 0.5f)
