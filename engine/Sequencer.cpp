@@ -11,6 +11,9 @@ namespace
 {
 constexpr int infiniteLength = 12; // LENGTH "INF": the note holds until the next trig
 constexpr double jumpThreshold = 0.05; // beats; host positions that move further are a jump
+// Beats a host's position may wander from the sequencer's own grid before the grid follows
+// it: hosts that count in ticks round their positions (at 960 ticks a beat by up to 1/1920).
+constexpr double driftBeats = 1.0 / 480.0;
 
 double stepBeats (const Track& track) noexcept
 {
@@ -123,13 +126,16 @@ BlockClock Engine::startBlockClock (const Values& values, const Transport& trans
         else
         {
             // Each window starts where the last one ended, so no instant falls between two
-            // windows or into both. The grid steps on by itself while the host agrees within
-            // half a sample, so every block size cuts the song at the same places; a new
-            // tempo, or a host that has drifted further, starts the grid where the host is.
+            // windows or into both. The grid steps on by itself while the host agrees with it
+            // (within a tick's rounding, or half a sample), so every block size cuts the song
+            // at the same places. A host that has drifted further starts the grid where the
+            // host is; a new tempo starts it where the last window ended.
             const double hostAt = clock.position + ahead;
             clock.position = lastPpq;
-            if (std::abs (hostAt - lastPpq) > 0.5 * b || clock.window != gridWindow)
+            if (std::abs (hostAt - lastPpq) > std::max (driftBeats, 0.5 * b))
                 startGrid (hostAt, clock);
+            else if (clock.window != gridWindow)
+                startGrid (lastPpq, clock);
         }
     }
     else

@@ -64,6 +64,11 @@ VeskPelquenProcessor::BlockTransport VeskPelquenProcessor::readTransport (juce::
                 t.ppq = *ppq;
                 hadPpq = true;
             }
+            if (const auto time = position->getTimeInSamples())
+            {
+                result.sampleTime = *time;
+                result.hasSampleTime = true;
+            }
             if (const auto signature = position->getTimeSignature())
                 t.beatsPerBar = signature->numerator < 2 ? 1 : signature->numerator;
             t.playing = position->getIsPlaying();
@@ -73,6 +78,7 @@ VeskPelquenProcessor::BlockTransport VeskPelquenProcessor::readTransport (juce::
     if (! hostSync)
         t.bpm = (double) tempo;
 
+    result.hadPpq = hadPpq;
     result.positionValid = hostSync && hadPpq && t.playing;
     return result;
 }
@@ -80,13 +86,31 @@ VeskPelquenProcessor::BlockTransport VeskPelquenProcessor::readTransport (juce::
 VeskPelquenProcessor::BlockTransport VeskPelquenProcessor::continueHostClock (const BlockTransport& read, int samples)
 {
     auto& held = heldHostClock;
+    const bool wasPlaying = held.reported && held.transport.playing && held.positionValid;
     BlockTransport result = read;
-    if (! read.reported && read.transport.hostSync && held.reported && held.transport.playing)
+
+    if (read.transport.hostSync && ! read.reported && wasPlaying)
+    {
         result = held;
+    }
+    else if (read.transport.hostSync && read.reported && read.transport.playing && ! read.hadPpq && read.hasSampleTime)
+    {
+        // A position in samples only (an LV2 host that sends no beat): the beats go on
+        // where the samples go on, so a tempo change keeps its place; elsewhere (the
+        // start, a locate) they are worked out from the sample time at this tempo.
+        const double bpm = read.transport.bpm;
+        result.transport.ppq = wasPlaying && held.hasSampleTime && held.sampleTime == read.sampleTime
+                                   ? held.transport.ppq
+                                   : (double) read.sampleTime / sampleRate * bpm / 60.0;
+        result.positionValid = true;
+    }
 
     held = result;
     if (result.transport.playing && result.positionValid && samples > 0)
+    {
         held.transport.ppq += (double) samples * result.transport.bpm / 60.0 / sampleRate;
+        held.sampleTime += samples;
+    }
     return result;
 }
 

@@ -105,10 +105,13 @@ struct Render
 
 struct HostClock : vesk::test::ProcessorFixture
 {
-    // reportEvery: the play head gives a position on every block; otherwise only where the
-    // host has something new to say (the first block, a jump, a tempo change), as an LV2
-    // host does.
-    Render play (const Song& song, const Blocks& blocks, bool reportEvery = true, float swingValue = 0.2f)
+    // How the play head reports: a position in beats on every block; only where the host has
+    // something new to say (the first block, a jump, a tempo change), as LV2 hosts do; or
+    // on every block but in samples only, with no beats (as Ardour does for LV2).
+    // Or in beats rounded to ticks of 1/1920 beat, as Ardour gives them to a VST3 plug-in.
+    enum class Report { everyBlock, changes, samplesOnly, ticks };
+
+    Render play (const Song& song, const Blocks& blocks, Report how = Report::everyBlock, float swingValue = 0.2f)
     {
         auto p = make (false);
         p->setPatternTo (busyPattern(), "busy");
@@ -134,6 +137,7 @@ struct HostClock : vesk::test::ProcessorFixture
         double bpm = song.bpm;
         double anchorPpq = song.startPpq;
         long long anchorSample = 0;
+        long long anchorFrame = std::llround (song.startPpq * 60.0 / bpm * song.rate);
         size_t nextChange = 0;
         bool report = true;
         long long done = 0;
@@ -151,6 +155,8 @@ struct HostClock : vesk::test::ProcessorFixture
                 {
                     anchorPpq = std::isnan (c.jumpTo) ? anchorPpq + (double) (done - anchorSample) / song.rate * bpm / 60.0
                                                       : c.jumpTo;
+                    anchorFrame = std::isnan (c.jumpTo) ? anchorFrame + (done - anchorSample)
+                                                        : std::llround (c.jumpTo * 60.0 / bpm * song.rate);
                     anchorSample = done;
                     bpm = c.bpm;
                     report = true;
@@ -158,8 +164,19 @@ struct HostClock : vesk::test::ProcessorFixture
                 }
             }
 
-            const double ppq = anchorPpq + (double) (done - anchorSample) / song.rate * bpm / 60.0;
-            if (reportEvery || report)
+            double ppq = anchorPpq + (double) (done - anchorSample) / song.rate * bpm / 60.0;
+            if (how == Report::ticks)
+                ppq = std::round (ppq * 1920.0) / 1920.0;
+            if (how == Report::samplesOnly)
+            {
+                juce::AudioPlayHead::PositionInfo info;
+                info.setBpm (bpm);
+                info.setTimeInSamples (anchorFrame + (done - anchorSample));
+                info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+                info.setIsPlaying (true);
+                head.position = info;
+            }
+            else if (how == Report::everyBlock || report)
                 head.position = position (bpm, ppq, true);
             else
                 head.position = {};
@@ -278,12 +295,38 @@ TEST_F (HostClock, APlayHeadThatReportsOnlyChangesPlaysAsOneThatReportsEveryBloc
     for (const Blocks& b : { Blocks { "512", 512 }, Blocks { "random", 0, 9 } })
     {
         SCOPED_TRACE (b.name);
-        const auto every = play (song, b, true);
-        const auto changes = play (song, b, false);
+        const auto every = play (song, b, Report::everyBlock);
+        const auto changes = play (song, b, Report::changes);
         EXPECT_GT (every.triggers, 100u);
         EXPECT_EQ (changes.triggers, every.triggers);
         const auto [most, first] = difference (changes, every);
         EXPECT_EQ (most, 0.0f) << "first at sample " << first;
+    }
+}
+// Ardour gives an LV2 plug-in its position in samples, and no beats: the beats follow
+// from the samples, and carry on through a tempo change. It gives a VST3 plug-in beats
+// rounded to ticks: the sequencer keeps its own grid through the rounding.
+TEST_F (HostClock, PositionsInSamplesOrTicksPlayAsExactBeats)
+{
+    Song song { 48000.0, 120.0, 0.0, 20.0, 512 };
+    song.changes = {
+        { 48000 * 4 + 100, 120.0, 32.0 },           // a locate
+        { 48000 * 8 + 7, 97.0, std::nan ("") },     // a tempo change
+        { 48000 * 14 + 11, 160.0, std::nan ("") },
+    };
+    for (const Blocks& b : { Blocks { "512", 512 }, Blocks { "random", 0, 11 } })
+    {
+        SCOPED_TRACE (b.name);
+        const auto beats = play (song, b, Report::everyBlock);
+        EXPECT_GT (beats.triggers, 100u);
+        for (const auto how : { Report::samplesOnly, Report::ticks })
+        {
+            SCOPED_TRACE (how == Report::ticks ? "ticks" : "samples");
+            const auto other = play (song, b, how);
+            EXPECT_EQ (other.triggers, beats.triggers);
+            const auto [most, first] = difference (other, beats);
+            EXPECT_EQ (most, 0.0f) << "first at sample " << first;
+        }
     }
 }
 } // namespace
