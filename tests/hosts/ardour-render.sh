@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 build=${1:-build/release}
 shift || true
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=("INIT" "Night Freight" "Malpais" "Arroyo Seco" "Durango Night")
+[ ${#presets[@]} -gt 0 ] || presets=("INIT" "Night Freight" "Polymeter Mine" "Malpais" "Arroyo Seco" "Durango Night")
 seconds=${VESK_SECONDS:-12}
 block=${VESK_BLOCK:-512}
 here=tests/hosts
