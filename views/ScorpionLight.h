@@ -1,0 +1,99 @@
+#pragma once
+
+#include "views/kit/Light.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace vesk::pelquen::ui
+{
+// The scorpion's light: strokes accumulate into a float buffer at the physical pixel
+// scale, shaken by a slow noise and torn sideways in 24 bands; the frame then becomes a
+// soft glow (a reduced, blurred copy) and a sharp image, both laid over the area.
+// Buffers and images are kept between frames and remade only when the size changes.
+class ScorpionLight
+{
+public:
+    using Point = juce::Point<float>;
+
+    // What a stroke belongs to; counted per frame so a frame can be read back by part.
+    enum Part
+    {
+        head, eyes, midline, segments, edges, ribs,
+        legs, legEdges, feet,
+        arms, hands, fingers,
+        tail, tailJoints, bulb, halo, stinger, rays,
+        numParts
+    };
+
+    // The frame's tearing and shaking inputs.
+    struct Motion
+    {
+        float liveliness = 0.25f;
+        float shock = 0.0f;
+        float phase = 0.0f;
+        int frameCount = 0;
+    };
+
+    // Starts a frame over `area` (view pixels) at physical scale k (clamped to 1..2):
+    // sizes the buffer, clears the rows the last frame wrote, works out the band shifts.
+    void begin (juce::Rectangle<float> area, float k, const Motion& motion);
+
+    // One accumulated line (view pixels) with the band shift of its first end; the
+    // colour's alpha is ignored, its red, green and blue are scaled by the intensity.
+    void line (Part part, Point a, Point b, juce::Colour colour, float intensity) noexcept;
+    // The same with the channels given as 0..1 floats and an alpha of its own.
+    void lineRaw (Point a, Point b, float r, float g, float b2, float alpha) noexcept;
+    // A shaken polyline of `passes` offset passes; the middle pass is the brightest.
+    void stroke (Part part, const Point* points, int count, juce::Colour colour, int passes, bool closed, float intensity) noexcept;
+    template <size_t N>
+    void stroke (Part part, const std::array<Point, N>& points, juce::Colour colour, int passes, bool closed, float intensity) noexcept
+    {
+        stroke (part, points.data(), (int) N, colour, passes, closed, intensity);
+    }
+    void countLine (Part part) noexcept { ++drawn[(size_t) part]; }
+
+    // Ends the frame: makes the glow and the sharp image by the pixel rule. While
+    // `cutOut` is set the light takes the field colour instead of its own.
+    void finish (bool cutOut, juce::Colour field);
+    // Lays the glow and then the sharp image over the area.
+    void composite (juce::Graphics& g) const;
+
+    // Band shift in view pixels of band 0..23 for this frame.
+    float bandShift (int band) const noexcept { return shifts[(size_t) juce::jlimit (0, 23, band)]; }
+
+    vesk::anima::Light buffer;
+    float gain = 0.55f;
+    juce::Rectangle<float> area;
+    juce::Image image;
+    std::vector<float> glow, glowTemp;
+    int glowWidth = 0, glowHeight = 0;
+    juce::Image glowImage;
+    int lastTop = 0, lastBottom = -1;
+    float scale = 1.0f;
+    bool glowMade = false;
+    // Strokes and lines drawn in the current frame, by part.
+    std::array<int, numParts> drawn {};
+
+private:
+    Point toBuffer (Point p) const noexcept { return { (p.x - area.getX()) * scale, (p.y - area.getY()) * scale }; }
+    int bandOf (float y) const noexcept;
+    void fillImage (juce::Image& target, const float* cells, int width, int top, int bottom, float g, bool cutOut, juce::Colour field);
+
+    std::array<float, 24> shifts {};
+    float phaseY = 0.0f;
+};
+
+// The shared hash: a 32-bit value to 0..1 (wrapping arithmetic).
+inline float hash01 (std::uint32_t v) noexcept
+{
+    const std::uint32_t h = (v ^ (v >> 13)) * 1274126177u;
+    return (float) ((h & 0xFFFFFFu) ^ (h >> 16)) * (1.0f / 16777216.0f);
+}
+
+// Smooth value noise in 0..1 on the hash's integer lattice.
+float valueNoise (float x, float y) noexcept;
+} // namespace vesk::pelquen::ui

@@ -1,0 +1,219 @@
+#include "views/ScorpionView.h"
+
+#include "lookandfeel/Legible.h"
+#include "lookandfeel/LookAndFeel.h"
+#include "lookandfeel/Skin.h"
+#include "model/PelquenParams.h"
+#include "processor/Processor.h"
+#include "views/kit/Plates.h"
+
+#include <cmath>
+
+namespace vesk::pelquen::ui
+{
+namespace
+{
+juce::Colour palette (int n)
+{
+    return juce::Colour (getPalette ((Skin) currentSkin).colours[(size_t) n]);
+}
+
+juce::Colour litColour()
+{
+    const auto& p = getPalette ((Skin) currentSkin);
+    return p.metal ? juce::Colour (p.colours[9]) : juce::Colour (0xff5ff0c8);
+}
+
+const juce::Colour amber { 0xffffb02a };
+
+juce::String patternLetter (int pattern)
+{
+    return pattern >= 0 && pattern < 8 ? juce::String::charToString ((juce::juce_wchar) ('A' + pattern)) : juce::String();
+}
+} // namespace
+
+ScorpionView::~ScorpionView() = default;
+
+//==============================================================================
+void ScorpionView::makeGrain()
+{
+    for (int j = 0; j < 4; ++j)
+    {
+        juce::Image tile (juce::Image::ARGB, 128, 128, true, juce::SoftwareImageType());
+        juce::Image::BitmapData data (tile, juce::Image::BitmapData::writeOnly);
+        const auto seed = (std::uint32_t) j * 932021353u - 1452111551u;
+        for (int y = 0; y < 128; ++y)
+        {
+            auto* row = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+            for (int x = 0; x < 128; ++x)
+            {
+                const float v = hash01 (seed + (std::uint32_t) y * 668265263u + (std::uint32_t) x * 374761393u);
+                const auto a = v > 0.5f ? (juce::uint8) juce::roundToInt (2.0f * (v - 0.5f) * 255.0f) : (juce::uint8) 0;
+                row[x].setARGB (a, a, a, a); // white, premultiplied
+            }
+        }
+        grain[(size_t) j] = tile;
+    }
+}
+
+void ScorpionView::paintGrain (juce::Graphics& g)
+{
+    if (grain[0].isNull())
+        makeGrain();
+    const auto v = (std::uint32_t) frameCount * 374761393u;
+    const auto& tile = grain[(size_t) (((frameCount % 4) + 4) % 4)];
+    const int ax = (int) std::floor (128.0f * hash01 (v - 585168546u));
+    const int ay = (int) std::floor (128.0f * hash01 (v + 83096717u));
+    g.setTiledImageFill (tile, ax, ay, 0.06f);
+    g.fillAll();
+}
+
+void ScorpionView::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto field = palette (3);
+    g.fillAll (field.withAlpha ((juce::uint8) 0xff));
+
+    const bool metal = getPalette ((Skin) currentSkin).metal;
+    g.setGradientFill (juce::ColourGradient (juce::Colour (metal ? 0x1affb02au : 0x1a9d8cffu), w / 2.0f, 0.0f,
+                                             field.withAlpha ((juce::uint8) 0), w / 2.0f, h, true));
+    g.fillAll();
+
+    paintGrain (g);
+    paintScorpion (g, { 0.0f, 0.0f, w, juce::jmax (h - 70.0f, 0.0f) });
+    paintStrip (g);
+    paintPlates (g);
+}
+
+//==============================================================================
+void ScorpionView::paintStrip (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto strip = stripOf (w, h);
+    const float top = strip.top;
+    const auto text = palette (8);
+    const auto lit = litColour();
+
+    if (w > 16.0f)
+    {
+        g.setColour (text.withAlpha ((juce::uint8) 0x14));
+        g.fillRect (8.0f, (float) juce::roundToInt (top + 1.0f), w - 16.0f, 1.0f);
+    }
+
+    const int page = juce::jlimit (0, 3, getPage ? getPage() : 0);
+    const int q = 16 * page;
+    const int held = getHeldStep ? getHeldStep() : -1;
+    const int t = chosenTrack();
+    const auto& pattern = processor.bank.patterns[(size_t) processor.patternSlot()];
+    const auto label = vesk::legible::reach (palette (7), palette (1), 5.0f);
+
+    g.setFont (LookAndFeel::data (9.0f));
+    for (int r = 0; r < 4; ++r)
+    {
+        const float y = strip.rowY (r);
+        const bool chosen = r == t;
+        const auto row = chosen ? lit : text;
+        g.setColour (chosen ? lit : label);
+        g.drawText (getTrackName (r), juce::Rectangle<float> (6.0f, y - 6.0f, 26.0f, 12.0f), juce::Justification::centredLeft, false);
+
+        const auto& track = pattern.tracks[(size_t) r];
+        for (int c = 0; c < 16; ++c)
+        {
+            const int n = q + c;
+            const float x = strip.columnX (c);
+            if (n >= track.length)
+            {
+                g.setColour (text.withAlpha ((juce::uint8) 0x0f));
+                g.fillEllipse (x - 1.0f, y - 1.0f, 2.0f, 2.0f);
+                continue;
+            }
+            const auto& step = track.steps[(size_t) n];
+            const bool playing = shown.running && n == shown.currentStep[r];
+            if (step.trig)
+            {
+                const float sh = step.accent ? 2.5f : 1.75f;
+                const float th = step.accent ? 1.6f : 1.1f;
+                g.setColour (playing ? amber : row.withAlpha ((juce::uint8) (chosen ? 0xd9 : 0x80)));
+                g.drawLine (x - 3.0f, y + sh, x - 1.5f, y - sh, th);
+                g.drawLine (x + 1.5f, y + sh, x + 3.0f, y - sh, th);
+                if (step.slide)
+                    g.drawLine (x - 7.0f, y + 2.0f, x - 4.0f, y + 2.0f, 0.8f);
+            }
+            else
+            {
+                g.setColour (playing ? amber.withAlpha ((juce::uint8) 0xe6) : row.withAlpha ((juce::uint8) 0x33));
+                g.fillEllipse (x - 1.0f, y - 1.0f, 2.0f, 2.0f);
+            }
+
+            const bool locked = std::any_of (step.locks.begin(), step.locks.end(), [] (const auto& l) { return ! l.isEmpty(); });
+            if (locked)
+            {
+                g.setColour (juce::Colour (0xccffb02a));
+                g.drawEllipse (x + 3.0f, y - 6.0f, 3.0f, 3.0f, 0.8f);
+            }
+            if (step.cond != 0)
+            {
+                g.setColour (row.withAlpha ((juce::uint8) 0x99));
+                g.fillRect (x - 3.0f, y + 5.0f, 6.0f, 1.0f);
+            }
+            if (chosen && n == held)
+            {
+                g.setColour (amber);
+                g.drawRect (x - 7.0f, y - 7.0f, 14.0f, 14.0f, 1.0f);
+            }
+            if (r * 64 + n == hoverStep)
+            {
+                g.setColour (text.withAlpha ((juce::uint8) 0x66));
+                g.drawEllipse (x - 7.0f, y - 7.0f, 14.0f, 14.0f, 0.8f);
+            }
+        }
+    }
+
+    // Lines between each group of four steps.
+    if (h - 4.0f > top + 4.0f)
+    {
+        g.setColour (text.withAlpha ((juce::uint8) 0x12));
+        for (int k = 4; k <= 12; k += 4)
+            g.fillRect ((float) juce::roundToInt (42.0f + (float) k * strip.columnPitch), top + 4.0f, 1.0f, h - 8.0f - top);
+    }
+}
+
+void ScorpionView::paintPlates (juce::Graphics& g)
+{
+    const float w = (float) getWidth();
+    const float hd = juce::jmax ((float) getHeight() - 70.0f, 0.0f);
+    const int t = chosenTrack();
+    const vesk::anima::Ink ink { palette (3).withAlpha ((juce::uint8) 0xff).getARGB(), palette (8).withAlpha ((juce::uint8) 0xff).getARGB() };
+    const auto data = LookAndFeel::data (10.0f);
+
+    auto valueText = [this, t] (int entry) { return processor.params[(size_t) indexOf (t, entry)]->getCurrentValueAsText(); };
+    juce::String left = "TRACK " + getTrackName (t) + "   " + noteName (juce::roundToInt (heard (indexOf (t, kNote))))
+                      + "   CUTOFF " + valueText (kCutoff) + "   RES " + valueText (kResonance);
+    if (processor.rawValues[(size_t) indexOf (t, kMute)]->load() >= 0.5f)
+        left << "   MUTE";
+    vesk::anima::plates::plate (g, left, 12.0f, 18.0f, data, ink, false, false, true);
+
+    juce::String right = "PATTERN " + patternLetter (shown.playingPattern);
+    if (shown.queuedPattern >= 0)
+        right << juce::String (juce::CharPointer_UTF8 ("  \xe2\x96\xb8 ")) << patternLetter (shown.queuedPattern);
+    right << "   " << juce::String (shown.bpm, 1) << " BPM";
+    if (shown.fill)
+        right << "   FILL";
+    vesk::anima::plates::plate (g, right, w - 12.0f, 18.0f, data, ink, true, false, true);
+
+    const double whole = std::floor (clock);
+    const auto secs = (long long) whole;
+    const auto clockText = juce::String::formatted ("%02lld:%02lld:%02d", secs / 60, secs % 60, (int) std::floor ((clock - whole) * 30.0));
+    const float y = hd - 8.0f;
+    vesk::anima::plates::plate (g, clockText, 12.0f, y, data, ink, false, true, true);
+
+    if (touch.readout.isNotEmpty())
+        vesk::anima::plates::plate (g, touch.readout, w - 12.0f, y, LookAndFeel::font (12.0f), ink, true, false, false);
+    else
+    {
+        const auto hint = hoverStep >= 0 ? hoverHelp : (touch.hover != nullptr ? touch.hover->help : juce::String());
+        if (hint.isNotEmpty())
+            vesk::anima::plates::plate (g, hint, w - 12.0f, y, data, ink, true, true, true);
+    }
+}
+} // namespace vesk::pelquen::ui
