@@ -22,3 +22,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The embedded typefaces come from npm; the build needs them.
+bash "$(dirname "$0")/fetch-fonts.sh"
