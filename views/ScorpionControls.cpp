@@ -12,11 +12,6 @@ namespace vesk::pelquen::ui
 namespace
 {
 const juce::String dot = juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  "));
-
-bool isPopup (const juce::ModifierKeys& mods)
-{
-    return mods.isPopupMenu() || mods.isCtrlDown();
-}
 } // namespace
 
 ScorpionView::ScorpionView (VeskPelquenProcessor& p) : processor (p)
@@ -120,14 +115,6 @@ void ScorpionView::addZone (const juce::String& id, const juce::String& help, in
     touch.zones.push_back (std::move (z));
 }
 
-const vesk::anima::Zone* ScorpionView::zoneAt (Point p) const
-{
-    for (const auto& z : touch.zones)
-        if (z.hit && z.hit (p))
-            return &z;
-    return nullptr;
-}
-
 //==============================================================================
 // The parameter tree writes moves into the history on its own timer; flushing here puts
 // them into the step they belong to before another one opens.
@@ -140,16 +127,6 @@ void ScorpionView::openStep (const juce::String& name)
 {
     flushToHistory();
     processor.undoManager.beginNewTransaction (name);
-}
-
-void ScorpionView::endTouch()
-{
-    for (auto* param : touch.touched)
-        param->endChangeGesture();
-    touch.touched.clear();
-    touch.readout.clear();
-    touch.started = false;
-    flushToHistory();
 }
 
 void ScorpionView::showCursor (int kind)
@@ -172,31 +149,25 @@ void ScorpionView::mouseMove (const juce::MouseEvent& e)
         repaint();
     }
     if (code >= 0)
-        return;
+        return; // the strip leaves the zone hover alone
 
-    const auto* z = zoneAt (e.position);
-    showCursor (z != nullptr ? z->cursor : (int) juce::MouseCursor::NormalCursor);
-    if (z != touch.hover)
-    {
-        touch.hover = z;
+    const bool changed = touch.hoverAt (e.position);
+    showCursor (touch.cursor());
+    if (changed)
         repaint();
-    }
 }
 
 void ScorpionView::mouseExit (const juce::MouseEvent&)
 {
     hoverStep = -1;
     hoverHelp.clear();
-    if (touch.active == nullptr && touch.hover != nullptr)
-    {
-        touch.hover = nullptr;
+    if (touch.leave())
         repaint();
-    }
 }
 
 void ScorpionView::mouseDown (const juce::MouseEvent& e)
 {
-    const bool popup = isPopup (e.mods);
+    const bool popup = vesk::anima::Touch::isPopup (e.mods);
     const int chosen = chosenTrack();
     const int code = footHit (e.position);
 
@@ -221,24 +192,17 @@ void ScorpionView::mouseDown (const juce::MouseEvent& e)
         if (t >= 0 && ! popup && t != chosen && onTrack)
             onTrack (t);
 
-        const auto* z = zoneAt (e.position);
         if (popup)
         {
+            const auto* z = touch.zoneAt (e.position);
             if (z != nullptr && z == &touch.zones.front())
                 legTrack = t;
-            if (z != nullptr && z->param && touch.onMenu)
-                touch.onMenu (z->param (1), e);
+            touch.popupAt (e);
             pressed = false;
         }
         else
         {
-            touch.active = touch.hover = z;
-            touch.started = false;
-            touch.current = {};
-            touch.current.start = e.mouseDownPosition;
-            pressed = z != nullptr;
-            if (z != nullptr && z->press)
-                z->press (e.mouseDownPosition);
+            pressed = touch.pressAt (e.position);
         }
     }
     repaint();
@@ -246,42 +210,20 @@ void ScorpionView::mouseDown (const juce::MouseEvent& e)
 
 void ScorpionView::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto* z = touch.active;
-    if (! pressed || z == nullptr || isPopup (e.mods))
+    if (! pressed)
         return;
-
-    const float k = e.mods.isShiftDown() ? touch.fine : 1.0f;
+    // Whole pixels from the press, so a drag decides its axis on what the hand did.
     const auto raw = e.position - e.mouseDownPosition;
-    const Point offset { (float) juce::roundToInt (raw.x) * k, (float) juce::roundToInt (raw.y) * k };
-
-    if (touch.current.axis == 0)
-    {
-        touch.current.axis = decideAxis (offset, z->twoAxes);
-        if (touch.current.axis == 0)
-            return;
-    }
-    if (! touch.started)
-    {
-        touch.started = true;
-        if (touch.onName && z->name)
-            touch.onName (z->name (touch.current.axis));
-    }
-
-    touch.current.delta = offset;
-    touch.current.now = touch.current.start + offset;
-    touch.current.wheel = false;
-    if (z->drag)
-        z->drag (touch.current, touch);
-    repaint();
+    if (touch.dragBy ({ (float) juce::roundToInt (raw.x), (float) juce::roundToInt (raw.y) }, e.mods))
+        repaint();
 }
 
 void ScorpionView::mouseUp (const juce::MouseEvent& e)
 {
     if (pressed)
     {
-        endTouch();
-        touch.active = nullptr;
-        touch.hover = zoneAt (e.position);
+        touch.releaseAt (e.position);
+        flushToHistory();
     }
     pressed = false;
     repaint();
@@ -303,25 +245,12 @@ void ScorpionView::mouseDoubleClick (const juce::MouseEvent& e)
     repaint();
 }
 
+// Every wheel event is a whole gesture, and so its own undo step.
 void ScorpionView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    const auto* z = zoneAt (e.position);
-    if (z == nullptr || ! z->drag)
+    if (! touch.wheelAt (e.position, wheel.deltaY, e.mods.isShiftDown()))
         return;
-
-    const float k = e.mods.isShiftDown() ? touch.fine : 1.0f;
-    touch.current = {};
-    touch.current.start = touch.current.now = e.position;
-    touch.current.delta = { 0.0f, -wheel.deltaY * touch.wheelStep * k };
-    touch.current.axis = 1;
-    touch.current.wheel = true;
-
-    if (z->press)
-        z->press (e.position);
-    if (touch.onName && z->name)
-        touch.onName (z->name (1));
-    z->drag (touch.current, touch);
-    endTouch();
+    flushToHistory();
     repaint();
 }
 } // namespace vesk::pelquen::ui

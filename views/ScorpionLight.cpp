@@ -59,12 +59,7 @@ void ScorpionLight::begin (juce::Rectangle<float> frameArea, float k, const Moti
 
     if ((int) buffer.width == w && (int) buffer.height == h && image.getWidth() == w && image.getHeight() == h)
     {
-        if (buffer.dirtyTop <= buffer.dirtyBottom)
-        {
-            const auto row = (size_t) w * 4;
-            std::memset (buffer.pixels.data() + (size_t) buffer.dirtyTop * row, 0,
-                         (size_t) (buffer.dirtyBottom - buffer.dirtyTop + 1) * row * sizeof (float));
-        }
+        buffer.reset(); // only the rows the last frame wrote
     }
     else
     {
@@ -73,9 +68,6 @@ void ScorpionLight::begin (juce::Rectangle<float> frameArea, float k, const Moti
         lastTop = h;
         lastBottom = -1;
     }
-    buffer.dirtyTop = h;
-    buffer.dirtyBottom = -1;
-    buffer.horizon = nullptr;
 
     // A band keeps its decision for two frames; its amount changes every frame.
     const float e = juce::jlimit (0.0f, 1.5f, 0.08f * motion.liveliness + motion.shock);
@@ -260,6 +252,8 @@ void ScorpionLight::finish (bool cutOut, juce::Colour field)
 
 void ScorpionLight::composite (juce::Graphics& g) const
 {
+    // Images take the opacity of the current fill: draw them whole.
+    g.setColour (juce::Colours::white);
     if (glowMade)
     {
         g.saveState();

@@ -211,17 +211,6 @@ int ScorpionView::footHit (Point p) const
 }
 
 //==============================================================================
-int ScorpionView::decideAxis (Point offset, bool twoAxes) noexcept
-{
-    const float m = std::hypot (offset.x, offset.y);
-    if (! twoAxes)
-        return m < 2.0f ? 0 : 1;
-    if (m < 5.0f)
-        return 0;
-    // |dx| > 1.4 |dy|, kept exact for whole and quarter pixels.
-    return 5.0f * std::abs (offset.x) > 7.0f * std::abs (offset.y) ? 2 : 1;
-}
-
 std::optional<float> ScorpionView::sidewaysKnob (float start, float dx, float width) noexcept
 {
     const float extent = 0.7f * width;

@@ -92,9 +92,8 @@ public:
     template <size_t N>
     static float distanceToLine (Point p, const std::array<Point, N>& line) noexcept { return distanceToLine (p, line.data(), (int) N); }
 
-    // Drag maths. The axis a scaled drag offset decides (0 not yet, 1 UP, 2 SIDEWAYS);
-    // the knob a drag reaches from its start, or nothing when the extent it divides by is 0.
-    static int decideAxis (Point offset, bool twoAxes) noexcept;
+    // Drag maths: the knob a drag reaches from its start, or nothing when the extent it
+    // divides by is 0.
     static std::optional<float> sidewaysKnob (float start, float dx, float width) noexcept;
     static std::optional<float> upKnob (float start, float dy, float height) noexcept;
 
@@ -158,9 +157,7 @@ private:
     void addZone (const juce::String& id, const juce::String& help, int sidewaysEntry, int upEntry,
                   const juce::String& title, std::function<bool (Point)> hit);
     void addLegs();
-    const vesk::anima::Zone* zoneAt (Point p) const;
     void openStep (const juce::String& name);
-    void endTouch();
     void flushToHistory();
     void showCursor (int kind);
 

@@ -41,18 +41,25 @@ struct MouseTest : ::testing::Test
         view.getHeldStep = [this] { return held; };
         view.getPage = [this] { return page; };
         view.onMidiMenu = [this] (int index, juce::Component* c) { menus.emplace_back (index, c); };
-        view.addToDesktop (0);
+        // Without a title bar the framework strips decorations through a property a bare X server lacks.
+        view.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         view.setVisible (true);
         pump();
         ASSERT_NE (view.getPeer(), nullptr);
     }
 
-    void TearDown() override { view.removeFromDesktop(); }
+    void TearDown() override
+    {
+        view.removeFromDesktop();
+        juce::ModifierKeys::currentModifiers = {};
+    }
 
-    void pump (int ms = 10) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    void pump (int ms = 10) { vesk::test::pumpMessages (ms); }
 
     void send (Point p, juce::ModifierKeys mods)
     {
+        // Keys held come from the framework's current modifiers, as the window keeps them.
+        juce::ModifierKeys::currentModifiers = mods;
         time += 30;
         view.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
                                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);

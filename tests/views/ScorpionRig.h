@@ -13,6 +13,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -21,8 +22,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace juce
+{
+// The framework's own message pump on Linux (the modal dispatch loop is compiled out).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace vesk::test
 {
+// Runs the message loop for a while: window events, timers, async calls.
+inline void pumpMessages (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
+
 // Starts Xvfb on a free display for the life of the test program, unless a display
 // is already given. Must exist before the message manager opens the display.
 class PrivateDisplay
@@ -30,6 +50,7 @@ class PrivateDisplay
 public:
     PrivateDisplay()
     {
+        forgiveXErrors();
         if (std::getenv ("DISPLAY") != nullptr && *std::getenv ("DISPLAY") != 0)
             return;
         int fds[2];
@@ -67,6 +88,18 @@ public:
     }
 
 private:
+    // A bare X server has no window manager and none of its atoms; the framework asks for
+    // some anyway, and outside an application Xlib's default answer is to exit. Its own
+    // forgiving handler is installed only inside an application, so install one here.
+    static void forgiveXErrors()
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
+            if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
+                set ([] (void*, void*) { return 0; });
+    }
+
     pid_t server = -1;
 };
 

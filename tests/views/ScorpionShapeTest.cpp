@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+using namespace vesk::pelquen;
 using vesk::test::ScorpionRig;
 using View = vesk::pelquen::ui::ScorpionView;
 using Point = View::Point;
@@ -84,7 +85,8 @@ TEST (ScorpionShape, TailCurlsByCutoffEnvelopeAndStingWithinItsBounds)
         EXPECT_NEAR (curlOf (s), c.curl, 1.0e-4f);
         for (int j = 0; j < 6; ++j)
         {
-            EXPECT_NEAR (angleOf (s.tail[(size_t) j], s.tail[(size_t) j + 1]), -((float) j + 0.5f) * c.curl / 6.0f, 1.0e-4f);
+            const float turn = angleOf (s.tail[(size_t) j], s.tail[(size_t) j + 1]) + ((float) j + 0.5f) * c.curl / 6.0f;
+            EXPECT_NEAR (std::remainder (turn, 2.0f * pi), 0.0f, 1.0e-4f);
             EXPECT_NEAR (s.tail[(size_t) j].getDistanceFrom (s.tail[(size_t) j + 1]), lengths[j] * s.scale, 1.0e-3f);
         }
     }
@@ -260,26 +262,6 @@ TEST (ScorpionHits, StripDotsWithinEightPixels)
     }
 }
 
-TEST (ScorpionDrags, AxisIsDecidedPastTheThreshold)
-{
-    struct Case { const char* what; Point offset; bool twoAxes; int axis; };
-    const Case cases[] {
-        { "4 px waits", { 4.0f, 0.0f }, true, 0 },
-        { "4.5 by 3 is sideways", { 4.5f, 3.0f }, true, 2 },
-        { "4 by 3 (length 5) is up", { -4.0f, 3.0f }, true, 1 },
-        { "exactly 1.4 times is up", { 7.0f, -5.0f }, true, 1 },
-        { "a quarter pixel more is sideways", { 7.25f, -5.0f }, true, 2 },
-        { "straight down is up", { 0.0f, 6.0f }, true, 1 },
-        { "legs wait below 2 px", { 1.0f, 1.0f }, false, 0 },
-        { "legs take 2 px sideways as up", { 2.0f, 0.0f }, false, 1 },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        EXPECT_EQ (View::decideAxis (c.offset, c.twoAxes), c.axis);
-    }
-}
-
 TEST (ScorpionDrags, KnobMovesOverSevenTenthsOfTheWidthAndEightTenthsOfTheDrawingHeight)
 {
     struct Case { const char* what; bool sideways; float start, move, extent; std::optional<float> knob; };
@@ -328,35 +310,34 @@ TEST (ScorpionZones, EachPartAcceptsItsOwnNeighbourhood)
     EXPECT_EQ (zones[2].help, juce::String (juce::CharPointer_UTF8 ("UP: DRIVE  \xc2\xb7  SIDEWAYS: ENV AMOUNT  (THE CLAWS)")));
     EXPECT_EQ (zones[3].help, juce::String (juce::CharPointer_UTF8 ("UP: WEIGHT  \xc2\xb7  SIDEWAYS: SUB  (THE BODY)")));
 
+    // Each part's own test, just inside and at its threshold: beyond the tip of the
+    // uncurled tail and beyond the left claw's fixed finger nothing else of the part lies nearer.
+    rig.setKnob (paramIndex (0, kCutoff), 0.0f);
     const auto s = view.shape();
-    const auto tailMid = (s.tail[3] + s.tail[4]) / 2.0f;
-    const auto tailNormal = Point (-(s.tail[4].y - s.tail[3].y), s.tail[4].x - s.tail[3].x) / s.tail[3].getDistanceFrom (s.tail[4]);
-    const auto clawMid = (s.clawRight[1] + s.clawRight[2]) / 2.0f;
-    const auto clawNormal = Point (-(s.clawRight[2].y - s.clawRight[1].y), s.clawRight[2].x - s.clawRight[1].x)
-                            / s.clawRight[1].getDistanceFrom (s.clawRight[2]);
+    const auto tailDir = (s.tail[6] - s.tail[5]) / s.tail[5].getDistanceFrom (s.tail[6]);
+    const auto fingerDir = (s.clawLeft[4] - s.clawLeft[3]) / s.clawLeft[3].getDistanceFrom (s.clawLeft[4]);
     const auto b = s.body;
-
-    struct Case { const char* what; Point p; const char* zone; };
+    struct Case { const char* what; int zone; Point p; bool hit; };
     const Case cases[] {
-        { "12.9 px off the tail", tailMid + tailNormal * 12.9f, "tail" },
-        { "13 px off the tail", tailMid + tailNormal * 13.0f, "" },
-        { "11.9 px off the right claw", clawMid + clawNormal * 11.9f, "claws" },
-        { "12 px off the right claw", clawMid + clawNormal * 12.0f, "" },
-        { "the body's top left corner", b.getTopLeft(), "body" },
-        { "the body's right edge is outside", { b.getRight(), s.centre.y }, "tail" }, // the tail's root lies there
-        { "the body's bottom edge is outside", { s.centre.x + 0.1f * s.scale, b.getBottom() }, "" },
-        { "a leg root over the body", s.legs[2][0], "legs" },
+        { "12.9 px past the tail's tip", 1, s.tail[6] + tailDir * 12.9f, true },
+        { "13 px past the tail's tip", 1, s.tail[6] + tailDir * 13.0f, false },
+        { "11.9 px past the left fixed finger", 2, s.clawLeft[4] + fingerDir * 11.9f, true },
+        { "12 px past it", 2, s.clawLeft[4] + fingerDir * 12.0f, false },
+        { "the right claw counts too", 2, s.clawRight[2], true },
+        { "the body's top left corner", 3, b.getTopLeft(), true },
+        { "just inside its bottom right", 3, b.getBottomRight() - Point (0.01f, 0.01f), true },
+        { "its right edge is outside", 3, { b.getRight(), s.centre.y }, false },
+        { "its bottom edge is outside", 3, { s.centre.x, b.getBottom() }, false },
+        { "10.9 px beside a foot", 0, s.legs[6][3] + Point (0.0f, 10.9f), true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        juce::String hit;
-        for (const auto& z : zones)
-            if (z.hit (c.p))
-            {
-                hit = z.id;
-                break;
-            }
-        EXPECT_EQ (hit, juce::String (c.zone));
+        EXPECT_EQ (zones[(size_t) c.zone].hit (c.p), c.hit);
     }
+
+    // The first zone that accepts a point wins: a leg's root over the body is the legs'.
+    ASSERT_TRUE (zones[3].hit (s.legs[2][0]));
+    EXPECT_EQ (view.touch.zoneAt (s.legs[2][0]), &zones[0]);
+    EXPECT_EQ (view.touch.zoneAt (s.centre + Point (0.25f * s.scale, 0.0f)), &zones[3]);
 }

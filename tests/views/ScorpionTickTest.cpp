@@ -117,7 +117,9 @@ TEST_F (TickTest, AnAccentShocksAndMayJolt)
         EXPECT_NEAR (view.shock, 0.14f - 2.5f / 30.0f, 1.0e-5f);
         EXPECT_EQ (view.jolt > 0.0f, r < 0.25f * 0.25f * 0.35f);
         if (r < 0.021875f)
+        {
             EXPECT_NEAR (view.jolt, 1.0f - 12.0f / 30.0f, 1.0e-5f);
+        }
     }
 }
 
