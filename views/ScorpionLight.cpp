@@ -65,6 +65,24 @@ void ScorpionLight::begin (juce::Rectangle<float> frameArea, float k, const Moti
     {
         buffer.resize ((std::uint32_t) w, (std::uint32_t) h);
         image = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        // Where each column samples the glow's cells when stretched over the buffer.
+        const int w4 = (w + 3) / 4;
+        columnCell.resize ((size_t) w);
+        columnWeight.resize ((size_t) w);
+        for (int x = 0; x < w; ++x)
+        {
+            const float gx = juce::jmax (0.0f, ((float) x + 0.5f) * (float) w4 / (float) w - 0.5f);
+            columnCell[(size_t) x] = juce::jmin ((int) gx, w4 - 1);
+            columnWeight[(size_t) x] = gx - (float) columnCell[(size_t) x];
+        }
+        glowRow.assign ((size_t) w4 * 4, 0.0f);
+        cellLit.assign ((size_t) w4, false);
+        // The first column of each cell's run (columns sample cells in order).
+        cellStart.assign ((size_t) w4 + 1, w);
+        for (int x = w - 1; x >= 0; --x)
+            cellStart[(size_t) columnCell[(size_t) x]] = x;
+        for (int c = w4 - 1; c >= 0; --c)
+            cellStart[(size_t) c] = juce::jmin (cellStart[(size_t) c], cellStart[(size_t) c + 1]);
         lastTop = h;
         lastBottom = -1;
     }
@@ -79,6 +97,8 @@ void ScorpionLight::begin (juce::Rectangle<float> frameArea, float k, const Moti
                                       : 0.0f;
     }
     phaseY = 0.35f * motion.phase;
+    litLeft = (float) w;
+    litRight = -1.0f;
     drawn.fill (0);
     glowMade = false;
 }
@@ -96,6 +116,9 @@ void ScorpionLight::lineRaw (Point a, Point b, float r, float g, float bl, float
     const float shift = shifts[(size_t) bandOf (a.y)];
     const auto p = toBuffer ({ a.x + shift, a.y });
     const auto q = toBuffer ({ b.x + shift, b.y });
+    // Columns a line may touch: its ends' and the neighbour its light spills into.
+    litLeft = juce::jmin (litLeft, juce::jmin (p.x, q.x) - 1.0f);
+    litRight = juce::jmax (litRight, juce::jmax (p.x, q.x) + 2.0f);
     buffer.line (p.x, p.y, q.x, q.y, r, g, bl, alpha);
 }
 
@@ -142,27 +165,15 @@ void ScorpionLight::fillImage (juce::Image& target, const float* cells, int widt
                                bool cutOut, juce::Colour field)
 {
     juce::Image::BitmapData data (target, juce::Image::BitmapData::writeOnly);
-    const float fr = field.getRed() / 255.0f, fg = field.getGreen() / 255.0f, fb = field.getBlue() / 255.0f;
     for (int y = top; y <= bottom; ++y)
     {
         auto* out = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
         const float* in = cells + (size_t) y * (size_t) width * 4;
         for (int x = 0; x < width; ++x, in += 4)
         {
-            const float r = juce::jmin (g * in[0], 1.0f);
-            const float gr = juce::jmin (g * in[1], 1.0f);
-            const float b = juce::jmin (g * in[2], 1.0f);
-            const float a = juce::jmax (r, gr, b);
-            if (a <= 0.002f)
-            {
-                out[x].setARGB (0, 0, 0, 0);
-                continue;
-            }
-            // Added light over the dark field; a jolt cuts the animal out in the field colour.
-            if (cutOut)
-                out[x].setARGB (toByte (a), toByte (a * fr), toByte (a * fg), toByte (a * fb));
-            else
-                out[x].setARGB (toByte (a), toByte (r), toByte (gr), toByte (b));
+            float px[4];
+            lightUp (in, px, g, cutOut, field);
+            out[x].setARGB (toByte (px[3]), toByte (px[0]), toByte (px[1]), toByte (px[2]));
         }
     }
 }
@@ -189,11 +200,14 @@ void ScorpionLight::finish (bool cutOut, juce::Colour field)
         glowWidth = w4;
         glowHeight = h4;
 
+        // Columns outside the lit ones hold no light.
+        const int firstColumn = juce::jlimit (0, w, (int) std::floor (litLeft));
+        const int lastColumn = juce::jlimit (-1, w - 1, (int) std::ceil (litRight));
         for (int y = top; y <= bottom; ++y)
         {
-            const float* in = buffer.pixels.data() + (size_t) y * (size_t) w * 4;
+            const float* in = buffer.pixels.data() + ((size_t) y * (size_t) w + (size_t) firstColumn) * 4;
             float* cellRow = glow.data() + (size_t) (y / 4) * (size_t) w4 * 4;
-            for (int x = 0; x < w; ++x, in += 4)
+            for (int x = firstColumn; x <= lastColumn; ++x, in += 4)
             {
                 if (in[3] > 0.0f)
                 {
@@ -233,39 +247,138 @@ void ScorpionLight::finish (bool cutOut, juce::Colour field)
         if (glowImage.getWidth() != w4 || glowImage.getHeight() != h4)
             glowImage = juce::Image (juce::Image::ARGB, w4, h4, true, juce::SoftwareImageType());
         fillImage (glowImage, glow.data(), w4, 0, h4 - 1, gain, cutOut, field);
+        // The same cells as lit floats, for laying the glow under the sharp light.
+        for (size_t i = 0; i < cells; i += 4)
+            lightUp (glow.data() + i, glowTemp.data() + i, gain, cutOut, field);
         glowMade = true;
     }
 
-    // Rows lit last frame but not this one go dark; the written rows are converted.
-    if (lastTop <= lastBottom)
+    // The glow reaches under three cells past the lit pixels (one of blur, one of
+    // resampling), so the picture is made over that much more; outside it is clear.
+    const int reach = glowMade ? 12 : 0;
+    const int rowTop = wrote ? juce::jmax (0, top - reach) : h;
+    const int rowBottom = wrote ? juce::jmin (h - 1, bottom + reach) : -1;
+    colLeft = juce::jlimit (0, w, (int) std::floor (litLeft) - reach);
+    colRight = juce::jlimit (-1, w - 1, (int) std::ceil (litRight) + reach);
+
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    // Rows lit last frame but not this one go dark.
+    for (int y = lastTop; y <= lastBottom; ++y)
+        if (y < rowTop || y > rowBottom)
+            std::memset (data.getLinePointer (y), 0, (size_t) w * 4);
+    lastTop = rowTop;
+    lastBottom = rowBottom;
+
+    const float ry = (float) glowHeight / (float) h;
+    for (int y = rowTop; y <= rowBottom; ++y)
     {
-        juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
-        for (int y = lastTop; y <= lastBottom; ++y)
-            if (! wrote || y < top || y > bottom)
-                std::memset (data.getLinePointer (y), 0, (size_t) w * 4);
+        auto* out = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+        std::memset (out, 0, (size_t) w * 4);
+        const float* sharp = buffer.pixels.data() + (size_t) y * (size_t) w * 4;
+
+        if (! glowMade)
+        {
+            for (int x = colLeft; x <= colRight; ++x)
+                if (sharp[(size_t) x * 4 + 3] > 0.0f)
+                    put (out[x], sharp + (size_t) x * 4, nullptr, nullptr, 0.0f, cutOut, field);
+            continue;
+        }
+
+        // The glow's cells blended down to this row (bilinear, like medium resampling).
+        const float gy = juce::jmax (0.0f, ((float) y + 0.5f) * ry - 0.5f);
+        const int y0 = juce::jmin ((int) gy, glowHeight - 1);
+        const int y1 = juce::jmin (y0 + 1, glowHeight - 1);
+        const float fy = gy - (float) y0;
+        const float* row0 = glowTemp.data() + (size_t) y0 * (size_t) glowWidth * 4;
+        const float* row1 = glowTemp.data() + (size_t) y1 * (size_t) glowWidth * 4;
+        const float* raw0 = glow.data() + (size_t) y0 * (size_t) glowWidth * 4;
+        const float* raw1 = glow.data() + (size_t) y1 * (size_t) glowWidth * 4;
+        const int c0 = columnCell[(size_t) colLeft];
+        const int cLast = columnCell[(size_t) colRight];
+        const int c1 = juce::jmin (cLast + 1, glowWidth - 1);
+        for (int c = c0; c <= c1; ++c)
+        {
+            float* v = glowRow.data() + (size_t) c * 4;
+            for (int ch = 0; ch < 4; ++ch)
+                v[ch] = row0[c * 4 + ch] + fy * (row1[c * 4 + ch] - row0[c * 4 + ch]);
+            // Any light at all under these cells, however faint: every lit pixel has some.
+            cellLit[(size_t) c] = raw0[c * 4 + 3] > 0.0f || raw1[c * 4 + 3] > 0.0f;
+        }
+
+        // Columns between two unlit cells stay clear: skip them a cell at a time.
+        for (int c = c0; c <= cLast; ++c)
+        {
+            const int next = juce::jmin (c + 1, glowWidth - 1);
+            if (! cellLit[(size_t) c] && ! cellLit[(size_t) next])
+                continue;
+            const float* a = glowRow.data() + (size_t) c * 4;
+            const float* b = glowRow.data() + (size_t) next * 4;
+            const int from = juce::jmax (colLeft, cellStart[(size_t) c]);
+            const int to = juce::jmin (colRight, cellStart[(size_t) c + 1] - 1);
+            for (int x = from; x <= to; ++x)
+                put (out[x], sharp + (size_t) x * 4, a, b, columnWeight[(size_t) x], cutOut, field);
+        }
     }
-    lastTop = top;
-    lastBottom = bottom;
-    if (wrote)
-        fillImage (image, buffer.pixels.data(), w, top, bottom, 1.0f, cutOut, field);
+}
+
+// One picture pixel: the sharp light by the pixel rule, over the glow between two cells.
+void ScorpionLight::put (juce::PixelARGB& out, const float* sharp, const float* a, const float* b, float fx, bool cutOut,
+                         juce::Colour field) noexcept
+{
+    float px[4] { 0.0f, 0.0f, 0.0f, 0.0f };
+    if (sharp[3] > 0.0f)
+        lightUp (sharp, px, 1.0f, cutOut, field);
+    if (a != nullptr)
+    {
+        const float under = 1.0f - px[3];
+        for (int ch = 0; ch < 4; ++ch)
+            px[ch] += (a[ch] + fx * (b[ch] - a[ch])) * under;
+    }
+    if (px[3] > 0.0f)
+        out.setARGB (toByte (px[3]), toByte (px[0]), toByte (px[1]), toByte (px[2]));
+}
+
+void ScorpionLight::lightUp (const float* in, float* out, float g, bool cutOut, juce::Colour field) noexcept
+{
+    const float r = juce::jmin (g * in[0], 1.0f);
+    const float gr = juce::jmin (g * in[1], 1.0f);
+    const float b = juce::jmin (g * in[2], 1.0f);
+    const float a = juce::jmax (r, gr, b);
+    if (a <= 0.002f)
+    {
+        out[0] = out[1] = out[2] = out[3] = 0.0f;
+        return;
+    }
+    // Added light over the dark field; a jolt cuts the animal out in the field colour.
+    if (cutOut)
+    {
+        out[0] = a * (float) field.getRed() / 255.0f;
+        out[1] = a * (float) field.getGreen() / 255.0f;
+        out[2] = a * (float) field.getBlue() / 255.0f;
+    }
+    else
+    {
+        out[0] = r;
+        out[1] = gr;
+        out[2] = b;
+    }
+    out[3] = a;
 }
 
 void ScorpionLight::composite (juce::Graphics& g) const
 {
-    // Images take the opacity of the current fill: draw them whole.
-    g.setColour (juce::Colours::white);
-    if (glowMade)
-    {
-        g.saveState();
-        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-        g.drawImageTransformed (glowImage, juce::AffineTransform::scale (area.getWidth() / (float) glowWidth,
-                                                                          area.getHeight() / (float) glowHeight)
-                                               .translated (area.getX(), area.getY()));
-        g.restoreState();
-    }
-    g.drawImageTransformed (image, juce::AffineTransform::scale (area.getWidth() / (float) buffer.width,
-                                                                 area.getHeight() / (float) buffer.height)
-                                      .translated (area.getX(), area.getY()));
+    if (lastTop > lastBottom || colLeft > colRight)
+        return; // nothing lit: the picture is clear
+
+    const float sx = area.getWidth() / (float) buffer.width, sy = area.getHeight() / (float) buffer.height;
+    g.saveState();
+    g.reduceClipRegion (juce::Rectangle<float>::leftTopRightBottom (area.getX() + (float) colLeft * sx, area.getY() + (float) lastTop * sy,
+                                                                    area.getX() + (float) (colRight + 1) * sx,
+                                                                    area.getY() + (float) (lastBottom + 1) * sy)
+                            .getSmallestIntegerContainer());
+    g.setColour (juce::Colours::white); // images take the fill's opacity
+    g.drawImageTransformed (image, juce::AffineTransform::scale (sx, sy).translated (area.getX(), area.getY()));
+    g.restoreState();
 }
 
 //==============================================================================

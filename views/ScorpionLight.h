@@ -56,11 +56,17 @@ public:
     }
     void countLine (Part part) noexcept { ++drawn[(size_t) part]; }
 
-    // Ends the frame: makes the glow and the sharp image by the pixel rule. While
-    // `cutOut` is set the light takes the field colour instead of its own.
+    // Ends the frame: makes the glow, then the picture: the sharp light by the pixel
+    // rule over the glow stretched to the buffer's size. While `cutOut` is set the light
+    // takes the field colour instead of its own.
     void finish (bool cutOut, juce::Colour field);
-    // Lays the glow and then the sharp image over the area.
+    // Lays the picture over the area.
     void composite (juce::Graphics& g) const;
+
+    // The pixel rule: light sums (r, g, b, a) at gain g to premultiplied 0..1 channels.
+    static void lightUp (const float* in, float* out, float g, bool cutOut, juce::Colour field) noexcept;
+    static void put (juce::PixelARGB& out, const float* sharp, const float* a, const float* b, float fx, bool cutOut,
+                     juce::Colour field) noexcept;
 
     // Band shift in view pixels of band 0..23 for this frame.
     float bandShift (int band) const noexcept { return shifts[(size_t) juce::jlimit (0, 23, band)]; }
@@ -68,11 +74,12 @@ public:
     vesk::anima::Light buffer;
     float gain = 0.55f;
     juce::Rectangle<float> area;
-    juce::Image image;
+    juce::Image image;                  // the light: sharp over glow, premultiplied
     std::vector<float> glow, glowTemp;
     int glowWidth = 0, glowHeight = 0;
     juce::Image glowImage;
-    int lastTop = 0, lastBottom = -1;
+    int lastTop = 0, lastBottom = -1;   // rows of the picture that may hold light
+    int colLeft = 0, colRight = -1;     // and its columns this frame
     float scale = 1.0f;
     bool glowMade = false;
     // Strokes and lines drawn in the current frame, by part.
@@ -83,8 +90,14 @@ private:
     int bandOf (float y) const noexcept;
     void fillImage (juce::Image& target, const float* cells, int width, int top, int bottom, float g, bool cutOut, juce::Colour field);
 
+    std::vector<int> columnCell;     // per buffer column: the glow cell left of it
+    std::vector<float> columnWeight; // and how far toward the next one
+    std::vector<float> glowRow;      // the glow's cells blended down to one row
+    std::vector<bool> cellLit;       // and whether any light lies under each
+    std::vector<int> cellStart;      // first buffer column sampling each cell
     std::array<float, 24> shifts {};
     float phaseY = 0.0f;
+    float litLeft = 0.0f, litRight = -1.0f; // buffer columns this frame's lines may have lit
 };
 
 // The shared hash: a 32-bit value to 0..1 (wrapping arithmetic).

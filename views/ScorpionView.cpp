@@ -56,30 +56,75 @@ void ScorpionView::makeGrain()
     }
 }
 
-void ScorpionView::paintGrain (juce::Graphics& g)
+// The field, its radial tint and the grain, as one picture at the physical scale. The
+// field and tint change only with the size and the skin, so they are drawn once; each
+// frame lays this frame's grain tile over a copy, tiled from its anchor at opacity 0.06
+// (white over the field), and the picture goes down in one copy.
+void ScorpionView::paintField (juce::Graphics& g)
 {
     if (grain[0].isNull())
         makeGrain();
+
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto fieldColour = palette (3).withAlpha ((juce::uint8) 0xff);
+    const auto tint = juce::Colour (getPalette ((Skin) currentSkin).metal ? 0x1affb02au : 0x1a9d8cffu);
+    const float k = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int pw = juce::jmax (1, juce::roundToInt (w * k)), ph = juce::jmax (1, juce::roundToInt (h * k));
+
+    if (background.getWidth() != pw || background.getHeight() != ph || backgroundField != fieldColour || backgroundTint != tint)
+    {
+        background = juce::Image (juce::Image::RGB, pw, ph, false, juce::SoftwareImageType());
+        {
+            juce::Graphics bg (background);
+            bg.addTransform (juce::AffineTransform::scale ((float) pw / juce::jmax (w, 1.0f), (float) ph / juce::jmax (h, 1.0f)));
+            bg.fillAll (fieldColour);
+            bg.setGradientFill (juce::ColourGradient (tint, w / 2.0f, 0.0f, fieldColour.withAlpha ((juce::uint8) 0), w / 2.0f, h, true));
+            bg.fillAll();
+        }
+        field = juce::Image (juce::Image::RGB, pw, ph, false, juce::SoftwareImageType());
+        fieldColumn.resize ((size_t) pw);
+        fieldWeights.resize ((size_t) pw * 3);
+        for (int x = 0; x < pw; ++x)
+            fieldColumn[(size_t) x] = (int) std::floor (((float) x + 0.5f) * w / (float) pw);
+        backgroundField = fieldColour;
+        backgroundTint = tint;
+    }
+
     const auto v = (std::uint32_t) frameCount * 374761393u;
     const auto& tile = grain[(size_t) (((frameCount % 4) + 4) % 4)];
     const int ax = (int) std::floor (128.0f * hash01 (v - 585168546u));
     const int ay = (int) std::floor (128.0f * hash01 (v + 83096717u));
-    g.setTiledImageFill (tile, ax, ay, 0.06f);
-    g.fillAll();
+    {
+        const juce::Image::BitmapData from (background, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData grainData (tile, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to (field, juce::Image::BitmapData::writeOnly);
+        auto* weights = fieldWeights.data();
+        for (int y = 0; y < ph; ++y)
+        {
+            const int ty = (((int) std::floor (((float) y + 0.5f) * h / (float) ph) - ay) & 127);
+            const auto* grainRow = reinterpret_cast<const juce::PixelARGB*> (grainData.getLinePointer (ty));
+            // 0.06 of the tile's alpha in 1/256 steps, once for each byte of the row.
+            for (int x = 0; x < pw; ++x)
+            {
+                const auto a = (std::uint16_t) ((grainRow[(fieldColumn[(size_t) x] - ax) & 127].getAlpha() * 3948 + 32768) >> 16);
+                weights[3 * x] = weights[3 * x + 1] = weights[3 * x + 2] = a;
+            }
+            // White over the field: each channel moves toward 255 by the weight.
+            const auto* in = from.getLinePointer (y);
+            auto* out = to.getLinePointer (y);
+            const int bytes = 3 * pw;
+            for (int i = 0; i < bytes; ++i)
+                out[i] = (juce::uint8) (in[i] + (((std::uint16_t) (255 - in[i]) * weights[i] + 128) >> 8));
+        }
+    }
+    g.drawImageTransformed (field, juce::AffineTransform::scale (w / (float) pw, h / (float) ph));
 }
 
 void ScorpionView::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    const auto field = palette (3);
-    g.fillAll (field.withAlpha ((juce::uint8) 0xff));
-
-    const bool metal = getPalette ((Skin) currentSkin).metal;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (metal ? 0x1affb02au : 0x1a9d8cffu), w / 2.0f, 0.0f,
-                                             field.withAlpha ((juce::uint8) 0), w / 2.0f, h, true));
-    g.fillAll();
-
-    paintGrain (g);
+    g.setColour (juce::Colours::white); // images take the fill's opacity
+    paintField (g);
     paintScorpion (g, { 0.0f, 0.0f, w, juce::jmax (h - 70.0f, 0.0f) });
     paintStrip (g);
     paintPlates (g);

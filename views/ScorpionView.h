@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class VeskPelquenProcessor;
 
@@ -162,11 +163,16 @@ private:
     void showCursor (int kind);
 
     void makeGrain();
-    void paintGrain (juce::Graphics& g);
+    void paintField (juce::Graphics& g);
     void paintStrip (juce::Graphics& g);
     void paintPlates (juce::Graphics& g);
 
     int cursorKind = -1;
+    juce::Image background; // the field and its tint at the physical scale
+    juce::Image field;      // the same with this frame's grain
+    std::vector<int> fieldColumn; // view column of each physical column
+    std::vector<std::uint16_t> fieldWeights; // the grain's weight for each byte of a row
+    juce::Colour backgroundField, backgroundTint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScorpionView)
 };

@@ -406,3 +406,32 @@ TEST (ScorpionLightPen, ValueNoiseIsSmoothAndOnTheLattice)
         previous = n;
     }
 }
+
+// The picture goes down whole, though only the part that can hold light is drawn.
+TEST_F (LightTest, CompositingLaysDownThePictureUncut)
+{
+    auto& view = *rig.view;
+    view.sting = 1.0f;
+    view.glow = { 1.0f, 0.5f, 0.0f, 0.3f };
+    const auto area = drawingArea (view);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        juce::Image out (juce::Image::ARGB, juce::roundToInt (692 * scale), juce::roundToInt (292 * scale), true);
+        {
+            juce::Graphics g (out);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            view.paintScorpion (g, area);
+        }
+        ASSERT_EQ (view.light.image.getBounds(), out.getBounds());
+        EXPECT_TRUE (sameImage (out, view.light.image));
+        // Glow reaches past the sharp lines: some pixels carry light the buffer does not.
+        int glowOnly = 0;
+        const auto& b = view.light.buffer;
+        for (std::uint32_t y = 0; y < b.height; ++y)
+            for (std::uint32_t x = 0; x < b.width; ++x)
+                if (b.pixel (x, y)[3] == 0.0f && out.getPixelAt ((int) x, (int) y).getAlpha() > 0)
+                    ++glowOnly;
+        EXPECT_GT (glowOnly, 1000);
+    }
+}

@@ -13,8 +13,6 @@ using Point = View::Point;
 
 namespace
 {
-vesk::test::PrivateDisplay privateDisplay;
-
 juce::ModifierKeys withLeft (juce::ModifierKeys m = {}) { return m.withFlags (juce::ModifierKeys::leftButtonModifier); }
 const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
 const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier };

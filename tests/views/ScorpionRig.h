@@ -19,6 +19,9 @@
 #include <string>
 #include <memory>
 #include <signal.h>
+#ifdef __linux__
+ #include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +47,7 @@ inline void pumpMessages (int ms)
 }
 
 // Starts Xvfb on a free display for the life of the test program, unless a display
-// is already given. Must exist before the message manager opens the display.
+// is already given. Must exist before the framework opens the display.
 class PrivateDisplay
 {
 public:
@@ -59,6 +62,9 @@ public:
         server = ::fork();
         if (server == 0)
         {
+           #ifdef __linux__
+            ::prctl (PR_SET_PDEATHSIG, SIGTERM); // a crashed test takes its server with it
+           #endif
             ::close (fds[0]);
             const auto fd = std::to_string (fds[1]);
             const int devnull = ::open ("/dev/null", O_WRONLY);
@@ -102,6 +108,11 @@ private:
 
     pid_t server = -1;
 };
+
+// Every program of the view's tests gets its own X server: the product's look and feel,
+// made the default for its fonts, opens the display, and a shared one (or another
+// program's) may go away in the middle of a test.
+inline PrivateDisplay privateDisplay;
 
 using View = pelquen::ui::ScorpionView;
 
