@@ -1,4 +1,5 @@
 #include "lookandfeel/Lettering.h"
+#include "lookandfeel/Skin.h"
 
 #include <gtest/gtest.h>
 
@@ -322,5 +323,105 @@ TEST (Lettering, TheEmblemFillsTheMiddleSquareOfItsArea)
 
     const auto empty = draw (40, 40, [&] (juce::Graphics& g) { mark::symbol (g, { 10, 10, 0, 20 }, colours, blueHand, true); });
     EXPECT_EQ (redIn (empty, empty.getBounds()), 0.0f);
+}
+} // namespace
+
+namespace
+{
+// The product name as the editor's top bar draws it: "VESK" in colour 7, "HALVORINE" 16.5 px
+// on in colour 8 with its last letter in colour 9, both at size 15 on the line y = 35.5;
+// flash 0..1 moves the second word toward teal. Returns the right end of the wordmark.
+float topBarWordmark (juce::Graphics& g, const vesk::pelquen::Palette& p, float flash)
+{
+    const float w1 = mark::word (g, "VESK", 24.0f, 35.5f, 15.0f, { p.colour (7), p.colour (7) }, { p.colour (7) },
+                                 false, {}, false);
+    const auto ink = p.colour (8).interpolatedWith (juce::Colour (0xff5ff0c8), 0.45f * flash);
+    const float x2 = 24.0f + w1 + 16.5f;
+    return x2 + mark::word (g, "HALVORINE", x2, 35.5f, 15.0f, { ink, p.colour (9) }, { p.colour (7) }, true, {}, false);
+}
+
+void topBarGround (juce::Graphics& g, const vesk::pelquen::Palette& p, juce::Rectangle<float> area)
+{
+    const auto c0 = p.colour (0);
+    const bool metal = p.metal;
+    g.setGradientFill (juce::ColourGradient (c0.brighter (metal ? 0.12f : 0.06f), 0, 0,
+                                             c0.darker (metal ? 0.3f : 0.25f), 0, 1100, false));
+    g.fillRect (area);
+}
+
+TEST (Lettering, TheWordmarkFitsItsNameSpot)
+{
+    for (int skin : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (skin);
+        const auto& p = vesk::pelquen::getPalette (skin);
+        float right = 0.0f;
+        const auto img = draw (400, 60, [&] (juce::Graphics& g) { right = topBarWordmark (g, p, 0.0f); });
+        const float spot = std::ceil ((mark::wordUnits ("VESK") + mark::wordUnits ("HALVORINE")) * 15.0f / 48.0f + 16.5f);
+        EXPECT_NEAR (right, 24.0f + spot, 1.0f);
+
+        // Everything drawn lies within the name spot (20, 12, spot + 8, 32).
+        juce::Rectangle<int> drawn;
+        for (int y = 0; y < img.getHeight(); ++y)
+            for (int x = 0; x < img.getWidth(); ++x)
+                if (img.getPixelAt (x, y) != black)
+                    drawn = drawn.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : drawn.getUnion ({ x, y, 1, 1 });
+        EXPECT_TRUE (juce::Rectangle<int> (20, 12, (int) spot + 8, 32).contains (drawn)) << drawn.toString();
+        EXPECT_LE (drawn.getY(), 22) << "capitals 15 px tall above the line y = 35.5";
+    }
+}
+
+// The wordmark in each skin at the top bar's size, at rest and flashing, then three times
+// larger, and a credits-style header with the emblem: written into the build folder to look at.
+TEST (Lettering, RendersTheWordmark)
+{
+    const int rowH = 60, w = 1200;
+    juce::Image sheet (juce::Image::ARGB, w, 3 * (2 * rowH + 3 * rowH) + 400, true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colour (0xff101010));
+    float top = 0.0f;
+    for (int skin : { 0, 1, 2 })
+    {
+        const auto& p = vesk::pelquen::getPalette (skin);
+        for (float flash : { 0.0f, 1.0f })
+        {
+            juce::Graphics::ScopedSaveState s (g);
+            g.setOrigin ({ 0, (int) top });
+            topBarGround (g, p, { 0, 0, (float) w / 3.0f, (float) rowH });
+            topBarWordmark (g, p, flash);
+            top += rowH;
+        }
+        juce::Graphics::ScopedSaveState s (g);
+        g.setOrigin ({ 0, (int) top });
+        g.addTransform (juce::AffineTransform::scale (3.0f));
+        topBarGround (g, p, { 0, 0, (float) w / 3.0f, (float) rowH });
+        topBarWordmark (g, p, 0.0f);
+        top += 3 * rowH;
+    }
+
+    // The credits header at u = 0.85: emblem, name with its last letter marked, the maker word.
+    const float u = 0.85f, cx = 600.0f, cy = top + 100.0f;
+    const float units = mark::wordUnits ("VESK HALVORINE");
+    const float left = cx - (units + 144.0f) * u / 2.0f;
+    const mark::Colours ink { juce::Colour (0xffdcd8cc), juce::Colour (0xff3fd8f0) };
+    const mark::Hand hand { juce::Colour (0xff8a877e) };
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff161615), 0, top, juce::Colour (0xff0c0c0b), 0, top + 200, false));
+    g.fillRect (0.0f, top, (float) w, 400.0f);
+    mark::symbol (g, { left, cy - 55.0f * u, 110.0f * u, 110.0f * u }, ink, hand, true);
+    mark::word (g, "VESK HALVORINE", left + 134.0f * u, cy + 4.0f * u, 48.0f * u, ink, hand, true, {}, false);
+    const float makerSize = 80.0f * u / 11.0f;
+    const float makerWidth = mark::wordUnits ("KELMORIA") * makerSize / 48.0f;
+    mark::word (g, "KELMORIA", left + 134.0f * u + units * u - makerWidth, cy + 25.0f * u + makerSize * 13.0f / 12.0f,
+                makerSize, { hand.colour, hand.colour }, hand, false, {}, false);
+    // The family word alone: its fourth letter marked and the flourish on its E.
+    const float u2 = 1.6f, left2 = cx - (mark::wordUnits ("VESK") + 144.0f) * u2 / 2.0f, cy2 = top + 300.0f;
+    mark::symbol (g, { left2, cy2 - 55.0f * u2, 110.0f * u2, 110.0f * u2 }, ink, hand, false);
+    mark::word (g, "VESK", left2 + 134.0f * u2, cy2 + 4.0f * u2, 48.0f * u2, ink, hand, false, { 3 }, true);
+
+    auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("lettering-wordmark.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
 }
 } // namespace
