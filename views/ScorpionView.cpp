@@ -5,7 +5,7 @@
 #include "lookandfeel/Skin.h"
 #include "model/PelquenParams.h"
 #include "processor/Processor.h"
-#include "views/kit/Plates.h"
+#include "views/kit/Plate.h"
 
 #include <cmath>
 
@@ -223,34 +223,47 @@ void ScorpionView::paintStrip (juce::Graphics& g)
     }
 }
 
+juce::String ScorpionView::trackPlateText() const
+{
+    const int t = chosenTrack();
+    auto valueText = [this, t] (int entry) { return processor.params[(size_t) indexOf (t, entry)]->getCurrentValueAsText(); };
+    juce::String text = "TRACK " + getTrackName (t) + "   " + noteName (juce::roundToInt (heard (indexOf (t, kNote))))
+                      + "   CUTOFF " + valueText (kCutoff) + "   RES " + valueText (kResonance);
+    if (processor.rawValues[(size_t) indexOf (t, kMute)]->load() >= 0.5f)
+        text << "   MUTE";
+    return text;
+}
+
+juce::String ScorpionView::patternPlateText (const Display& d)
+{
+    juce::String text = "PATTERN " + patternLetter (d.playingPattern);
+    if (d.queuedPattern >= 0)
+        text << juce::String (juce::CharPointer_UTF8 ("  \xe2\x96\xb8 ")) << patternLetter (d.queuedPattern);
+    text << "   " << juce::String (d.bpm, 1) << " BPM";
+    if (d.fill)
+        text << "   FILL";
+    return text;
+}
+
+// Minutes, seconds and thirtieths of a second.
+juce::String ScorpionView::clockText (double seconds)
+{
+    const double whole = std::floor (seconds);
+    const auto secs = (long long) whole;
+    return juce::String::formatted ("%02lld:%02lld:%02d", secs / 60, secs % 60, (int) std::floor ((seconds - whole) * 30.0));
+}
+
 void ScorpionView::paintPlates (juce::Graphics& g)
 {
     const float w = (float) getWidth();
     const float hd = juce::jmax ((float) getHeight() - 70.0f, 0.0f);
-    const int t = chosenTrack();
-    const vesk::anima::Ink ink { palette (3).withAlpha ((juce::uint8) 0xff).getARGB(), palette (8).withAlpha ((juce::uint8) 0xff).getARGB() };
+    const vesk::anima::Ink ink { palette (3).withAlpha ((juce::uint8) 0xff), palette (8).withAlpha ((juce::uint8) 0xff) };
     const auto data = LookAndFeel::data (10.0f);
 
-    auto valueText = [this, t] (int entry) { return processor.params[(size_t) indexOf (t, entry)]->getCurrentValueAsText(); };
-    juce::String left = "TRACK " + getTrackName (t) + "   " + noteName (juce::roundToInt (heard (indexOf (t, kNote))))
-                      + "   CUTOFF " + valueText (kCutoff) + "   RES " + valueText (kResonance);
-    if (processor.rawValues[(size_t) indexOf (t, kMute)]->load() >= 0.5f)
-        left << "   MUTE";
-    vesk::anima::plates::plate (g, left, 12.0f, 18.0f, data, ink, false, false, true);
-
-    juce::String right = "PATTERN " + patternLetter (shown.playingPattern);
-    if (shown.queuedPattern >= 0)
-        right << juce::String (juce::CharPointer_UTF8 ("  \xe2\x96\xb8 ")) << patternLetter (shown.queuedPattern);
-    right << "   " << juce::String (shown.bpm, 1) << " BPM";
-    if (shown.fill)
-        right << "   FILL";
-    vesk::anima::plates::plate (g, right, w - 12.0f, 18.0f, data, ink, true, false, true);
-
-    const double whole = std::floor (clock);
-    const auto secs = (long long) whole;
-    const auto clockText = juce::String::formatted ("%02lld:%02lld:%02d", secs / 60, secs % 60, (int) std::floor ((clock - whole) * 30.0));
+    vesk::anima::plates::plate (g, trackPlateText(), 12.0f, 18.0f, data, ink, false, false, true);
+    vesk::anima::plates::plate (g, patternPlateText (shown), w - 12.0f, 18.0f, data, ink, true, false, true);
     const float y = hd - 8.0f;
-    vesk::anima::plates::plate (g, clockText, 12.0f, y, data, ink, false, true, true);
+    vesk::anima::plates::plate (g, clockText (clock), 12.0f, y, data, ink, false, true, true);
 
     if (touch.readout.isNotEmpty())
         vesk::anima::plates::plate (g, touch.readout, w - 12.0f, y, LookAndFeel::font (12.0f), ink, true, false, false);

@@ -147,6 +147,11 @@ public:
     float startUp = 0.0f;
     bool pressed = false;
 
+    // The plates' texts: the chosen track's (top left), the pattern's (top right), the clock.
+    juce::String trackPlateText() const;
+    static juce::String patternPlateText (const Display& d);
+    static juce::String clockText (double seconds);
+
     // One draw of the view's generator, 0..0.9999999.
     static float draw (std::uint64_t& state) noexcept;
 
