@@ -59,7 +59,17 @@ void ScorpionLight::begin (juce::Rectangle<float> frameArea, float k, const Moti
 
     if ((int) buffer.width == w && (int) buffer.height == h && image.getWidth() == w && image.getHeight() == h)
     {
-        buffer.reset(); // only the rows the last frame wrote
+        // The rows the last frame wrote go dark; only its lit columns held light.
+        if (buffer.dirty())
+        {
+            const int from = juce::jlimit (0, w, (int) std::floor (litLeft));
+            const int to = juce::jlimit (0, w, (int) std::ceil (litRight) + 1);
+            for (int y = buffer.dirtyTop; y <= buffer.dirtyBottom && from < to; ++y)
+                std::memset (buffer.pixel ((std::uint32_t) from, (std::uint32_t) y), 0, (size_t) (to - from) * 4 * sizeof (float));
+        }
+        buffer.dirtyTop = h;
+        buffer.dirtyBottom = -1;
+        buffer.horizon.clear();
     }
     else
     {
@@ -319,50 +329,6 @@ void ScorpionLight::finish (bool cutOut, juce::Colour field)
                 put (out[x], sharp + (size_t) x * 4, a, b, columnWeight[(size_t) x], cutOut, field);
         }
     }
-}
-
-// One picture pixel: the sharp light by the pixel rule, over the glow between two cells.
-void ScorpionLight::put (juce::PixelARGB& out, const float* sharp, const float* a, const float* b, float fx, bool cutOut,
-                         juce::Colour field) noexcept
-{
-    float px[4] { 0.0f, 0.0f, 0.0f, 0.0f };
-    if (sharp[3] > 0.0f)
-        lightUp (sharp, px, 1.0f, cutOut, field);
-    if (a != nullptr)
-    {
-        const float under = 1.0f - px[3];
-        for (int ch = 0; ch < 4; ++ch)
-            px[ch] += (a[ch] + fx * (b[ch] - a[ch])) * under;
-    }
-    if (px[3] > 0.0f)
-        out.setARGB (toByte (px[3]), toByte (px[0]), toByte (px[1]), toByte (px[2]));
-}
-
-void ScorpionLight::lightUp (const float* in, float* out, float g, bool cutOut, juce::Colour field) noexcept
-{
-    const float r = juce::jmin (g * in[0], 1.0f);
-    const float gr = juce::jmin (g * in[1], 1.0f);
-    const float b = juce::jmin (g * in[2], 1.0f);
-    const float a = juce::jmax (r, gr, b);
-    if (a <= 0.002f)
-    {
-        out[0] = out[1] = out[2] = out[3] = 0.0f;
-        return;
-    }
-    // Added light over the dark field; a jolt cuts the animal out in the field colour.
-    if (cutOut)
-    {
-        out[0] = a * (float) field.getRed() / 255.0f;
-        out[1] = a * (float) field.getGreen() / 255.0f;
-        out[2] = a * (float) field.getBlue() / 255.0f;
-    }
-    else
-    {
-        out[0] = r;
-        out[1] = gr;
-        out[2] = b;
-    }
-    out[3] = a;
 }
 
 void ScorpionLight::composite (juce::Graphics& g) const

@@ -10,6 +10,8 @@
 
 namespace vesk::pelquen::ui
 {
+inline juce::uint8 toByte01 (float v) noexcept { return (juce::uint8) (v * 255.0f + 0.5f); }
+
 // The scorpion's light: strokes accumulate into a float buffer at the physical pixel
 // scale, shaken by a slow noise and torn sideways in 24 bands; the frame then becomes a
 // soft glow (a reduced, blurred copy) and a sharp image, both laid over the area.
@@ -64,9 +66,9 @@ public:
     void composite (juce::Graphics& g) const;
 
     // The pixel rule: light sums (r, g, b, a) at gain g to premultiplied 0..1 channels.
-    static void lightUp (const float* in, float* out, float g, bool cutOut, juce::Colour field) noexcept;
-    static void put (juce::PixelARGB& out, const float* sharp, const float* a, const float* b, float fx, bool cutOut,
-                     juce::Colour field) noexcept;
+    static inline void lightUp (const float* in, float* out, float g, bool cutOut, juce::Colour field) noexcept;
+    static inline void put (juce::PixelARGB& out, const float* sharp, const float* a, const float* b, float fx,
+                            bool cutOut, juce::Colour field) noexcept;
 
     // Band shift in view pixels of band 0..23 for this frame.
     float bandShift (int band) const noexcept { return shifts[(size_t) juce::jlimit (0, 23, band)]; }
@@ -99,6 +101,50 @@ private:
     float phaseY = 0.0f;
     float litLeft = 0.0f, litRight = -1.0f; // buffer columns this frame's lines may have lit
 };
+
+inline void ScorpionLight::lightUp (const float* in, float* out, float g, bool cutOut, juce::Colour field) noexcept
+{
+    const float r = juce::jmin (g * in[0], 1.0f);
+    const float gr = juce::jmin (g * in[1], 1.0f);
+    const float b = juce::jmin (g * in[2], 1.0f);
+    const float a = juce::jmax (r, gr, b);
+    if (a <= 0.002f)
+    {
+        out[0] = out[1] = out[2] = out[3] = 0.0f;
+        return;
+    }
+    // Added light over the dark field; a jolt cuts the animal out in the field colour.
+    if (cutOut)
+    {
+        out[0] = a * (float) field.getRed() / 255.0f;
+        out[1] = a * (float) field.getGreen() / 255.0f;
+        out[2] = a * (float) field.getBlue() / 255.0f;
+    }
+    else
+    {
+        out[0] = r;
+        out[1] = gr;
+        out[2] = b;
+    }
+    out[3] = a;
+}
+
+// One picture pixel: the sharp light by the pixel rule, over the glow between two cells.
+inline void ScorpionLight::put (juce::PixelARGB& out, const float* sharp, const float* a, const float* b, float fx, bool cutOut,
+                         juce::Colour field) noexcept
+{
+    float px[4] { 0.0f, 0.0f, 0.0f, 0.0f };
+    if (sharp[3] > 0.0f)
+        lightUp (sharp, px, 1.0f, cutOut, field);
+    if (a != nullptr)
+    {
+        const float under = 1.0f - px[3];
+        for (int ch = 0; ch < 4; ++ch)
+            px[ch] += (a[ch] + fx * (b[ch] - a[ch])) * under;
+    }
+    if (px[3] > 0.0f)
+        out.setARGB (toByte01 (px[3]), toByte01 (px[0]), toByte01 (px[1]), toByte01 (px[2]));
+}
 
 // The shared hash: a 32-bit value to 0..1 (wrapping arithmetic).
 inline float hash01 (std::uint32_t v) noexcept
