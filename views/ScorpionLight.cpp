@@ -29,8 +29,6 @@ juce::Colour towardWhite (juce::Colour c, float d) noexcept
     auto ch = [d] (juce::uint8 v) { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) v) / d); };
     return juce::Colour (ch (c.getRed()), ch (c.getGreen()), ch (c.getBlue()));
 }
-
-juce::uint8 toByte (float v) noexcept { return (juce::uint8) (v * 255.0f + 0.5f); }
 } // namespace
 
 float valueNoise (float x, float y) noexcept
@@ -118,7 +116,7 @@ int ScorpionLight::bandOf (float y) const noexcept
     const float rel = (y - area.getY()) / juce::jmax (area.getHeight(), 1.0f) * 24.0f;
     if (! (rel > 0.0f))
         return 0;
-    return juce::jmin (23, (int) rel);
+    return (int) juce::jmin (23.0f, rel);
 }
 
 void ScorpionLight::lineRaw (Point a, Point b, float r, float g, float bl, float alpha) noexcept
@@ -183,7 +181,7 @@ void ScorpionLight::fillImage (juce::Image& target, const float* cells, int widt
         {
             float px[4];
             lightUp (in, px, g, cutOut, field);
-            out[x].setARGB (toByte (px[3]), toByte (px[0]), toByte (px[1]), toByte (px[2]));
+            out[x].setARGB (toByte01 (px[3]), toByte01 (px[0]), toByte01 (px[1]), toByte01 (px[2]));
         }
     }
 }

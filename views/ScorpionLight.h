@@ -10,6 +10,7 @@
 
 namespace vesk::pelquen::ui
 {
+// A 0..1 channel as a byte, rounded.
 inline juce::uint8 toByte01 (float v) noexcept { return (juce::uint8) (v * 255.0f + 0.5f); }
 
 // The scorpion's light: strokes accumulate into a float buffer at the physical pixel
