@@ -158,3 +158,23 @@ TEST_F (PictureTest, StoppedAndMutedTheAnimalRests)
     keep (paint(), "cuatro-patas-stopped-muted-luz-negra");
     EXPECT_EQ (rig.view->glow, (std::array<float, 4> {}));
 }
+
+// A pattern queued for the next bar, FILL on, and a part being dragged.
+TEST_F (PictureTest, QueuedFillAndAReadout)
+{
+    currentSkin = 1;
+    rig.processor->loadFactoryPreset (presetNamed ("Desierto 4AM"));
+    playFor (0.6);
+    rig.setPlain (kPattern, 2.0f);
+    rig.processor->engine.fill = true;
+    playFor (0.2);
+    const auto d = rig.processor->engine.readDisplay();
+    ASSERT_EQ (d.queuedPattern, 2);
+    ASSERT_TRUE (d.fill);
+    EXPECT_TRUE (View::patternPlateText (rig.view->shown).endsWith ("   FILL"));
+    rig.view->touch.readout = "CUTOFF  " + rig.processor->params[(size_t) paramIndex (0, kCutoff)]->getCurrentValueAsText();
+    const auto img = paint();
+    keep (img, "desierto-4am-queued-fill-readout-luz-negra");
+    const auto field = juce::Colour (getPalette (1).colours[3]);
+    EXPECT_GT (litPixels (img, { 692 - 150, 292 - 30, 140, 20 }, field), 30); // the readout, bottom right
+}
