@@ -29,19 +29,37 @@ const std::array<LookAndFeel::ColourEntry, 18> LookAndFeel::colourTable { {
     { juce::BubbleComponent::outlineColourId, 2, 0xff },
 } };
 
+namespace
+{
+// Every live instance, oldest first: a host may hold several editors at once.
+juce::Array<LookAndFeel*>& liveInstances()
+{
+    static juce::Array<LookAndFeel*> live;
+    return live;
+}
+} // namespace
+
 LookAndFeel::LookAndFeel()
     : bodyTypeface (makeEmbeddedFace (VeskFonts::SairaCondensedSemiBold_ttf,
                                       (size_t) VeskFonts::SairaCondensedSemiBold_ttfSize))
 {
+    liveInstances().add (this);
     setDefaultSansSerifTypeface (bodyTypeface);
     applyColours();
 }
 
 LookAndFeel::~LookAndFeel()
 {
-    // A default look and feel that dies would leave every later font without a face.
+    liveInstances().removeFirstMatchingValue (this);
+    // Fonts resolve through the default look and feel: when this one is it, hand the
+    // part to another live instance (another editor still open) before going.
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == this)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    {
+        if (auto* next = liveInstances().getLast())
+            next->makeDefault();
+        else
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
     setDefaultSansSerifTypeface (nullptr);
     bodyTypeface.reset();
 }

@@ -21,8 +21,8 @@ namespace vesk::pelquen
 //             on knobs and vertical faders, a bool on keys and combo boxes
 //
 // Fonts resolve through the desktop's default look and feel, so the owner makes this
-// one the default: setDefaultLookAndFeel (&lnf), then juce::Typeface::clearTypefaceCache()
-// (makeDefault() does both); and setDefaultLookAndFeel (nullptr) before it dies.
+// one the default with makeDefault(). When a default instance is destroyed it hands
+// the default to another live instance (a second editor still open), or clears it.
 // Message thread only.
 class LookAndFeel : public juce::LookAndFeel_V4
 {

@@ -140,3 +140,21 @@ TEST_F (Fonts, TooltipLayoutWrapsInTheBodyFontAndColour8)
     EXPECT_FLOAT_EQ (run.font.getHeight(), 14.0f);
     EXPECT_EQ (run.colour.getARGB(), 0xfff1f0ecu);
 }
+
+// Two editors open at once: closing one leaves the other's fonts on the embedded face.
+TEST (FontsWithTwoEditors, ClosingOneHandsTheDefaultToTheOther)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto first = std::make_unique<LookAndFeel>();
+    first->makeDefault();
+    {
+        LookAndFeel second;
+        second.makeDefault();
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &second);
+    }
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), first.get());
+    EXPECT_EQ (LookAndFeel::font (14).getTypefacePtr()->getName(), juce::String ("Saira Condensed"));
+
+    first.reset();
+    EXPECT_EQ (dynamic_cast<LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}

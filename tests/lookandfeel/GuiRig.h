@@ -58,6 +58,31 @@ juce::Image paintWith (int w, int h, Fn&& fn)
     return img;
 }
 
+// A picture drawn in logical units at a magnification, and read back in logical units.
+struct Probe
+{
+    juce::Image image;
+    float scale = 1.0f;
+
+    template <typename Fn>
+    Probe (int w, int h, float magnification, Fn&& draw)
+        : image (juce::Image::ARGB, juce::roundToInt ((float) w * magnification), juce::roundToInt ((float) h * magnification), true),
+          scale (magnification)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        draw (g);
+    }
+
+    // The colour at a logical point (un-premultiplied).
+    juce::Colour at (float x, float y) const
+    {
+        return image.getPixelAt (juce::jlimit (0, image.getWidth() - 1, (int) std::floor (x * scale)),
+                                 juce::jlimit (0, image.getHeight() - 1, (int) std::floor (y * scale)));
+    }
+    juce::Colour at (juce::Point<float> p) const { return at (p.x, p.y); }
+};
+
 // The pixel as an opaque-comparable ARGB value (un-premultiplied by the image).
 inline juce::uint32 pixel (const juce::Image& img, int x, int y) { return img.getPixelAt (x, y).getARGB(); }
 
