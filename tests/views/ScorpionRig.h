@@ -3,6 +3,7 @@
 // Shared by the scorpion view's tests: a processor and its view inside a running
 // message manager, and a private X server for the tests that need a real window.
 
+#include "lookandfeel/PrivateDisplay.h"
 #include "model/KnobMapping.h"
 #include "model/PelquenParams.h"
 #include "model/UndoNames.h"
@@ -12,18 +13,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdio>
-#include <dlfcn.h>
-#include <cstdlib>
-#include <fcntl.h>
-#include <string>
 #include <memory>
-#include <signal.h>
-#ifdef __linux__
- #include <sys/prctl.h>
-#endif
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace juce
 {
@@ -46,73 +36,10 @@ inline void pumpMessages (int ms)
     } while (juce::Time::getMillisecondCounter() < end);
 }
 
-// Starts Xvfb on a free display for the life of the test program, unless a display
-// is already given. Must exist before the framework opens the display.
-class PrivateDisplay
-{
-public:
-    PrivateDisplay()
-    {
-        forgiveXErrors();
-        if (std::getenv ("DISPLAY") != nullptr && *std::getenv ("DISPLAY") != 0)
-            return;
-        int fds[2];
-        if (::pipe (fds) != 0)
-            return;
-        server = ::fork();
-        if (server == 0)
-        {
-           #ifdef __linux__
-            ::prctl (PR_SET_PDEATHSIG, SIGTERM); // a crashed test takes its server with it
-           #endif
-            ::close (fds[0]);
-            const auto fd = std::to_string (fds[1]);
-            const int devnull = ::open ("/dev/null", O_WRONLY);
-            ::dup2 (devnull, 2);
-            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                      (char*) nullptr);
-            ::_exit (127);
-        }
-        ::close (fds[1]);
-        char number[32] {};
-        const auto got = ::read (fds[0], number, sizeof (number) - 1);
-        ::close (fds[0]);
-        if (got > 0)
-        {
-            const auto name = ":" + std::to_string (std::atoi (number));
-            ::setenv ("DISPLAY", name.c_str(), 1);
-        }
-    }
-
-    ~PrivateDisplay()
-    {
-        if (server > 0)
-        {
-            ::kill (server, SIGTERM);
-            ::waitpid (server, nullptr, 0);
-        }
-    }
-
-private:
-    // A bare X server has no window manager and none of its atoms; the framework asks for
-    // some anyway, and outside an application Xlib's default answer is to exit. Its own
-    // forgiving handler is installed only inside an application, so install one here.
-    static void forgiveXErrors()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-    }
-
-    pid_t server = -1;
-};
-
 // Every program of the view's tests gets its own X server: the product's look and feel,
 // made the default for its fonts, opens the display, and a shared one (or another
 // program's) may go away in the middle of a test.
-inline PrivateDisplay privateDisplay;
+inline auto* const scorpionDisplay = ::testing::AddGlobalTestEnvironment (new PrivateDisplay);
 
 using View = pelquen::ui::ScorpionView;
 
