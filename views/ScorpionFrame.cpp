@@ -71,7 +71,9 @@ void ScorpionView::paintField (juce::Graphics& g)
     const float k = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const int pw = juce::jmax (1, juce::roundToInt (w * k)), ph = juce::jmax (1, juce::roundToInt (h * k));
 
-    if (background.getWidth() != pw || background.getHeight() != ph || backgroundField != fieldColour || backgroundTint != tint)
+    const juce::Point<int> size { getWidth(), getHeight() };
+    if (background.getWidth() != pw || background.getHeight() != ph || backgroundSize != size || backgroundField != fieldColour
+        || backgroundTint != tint)
     {
         background = juce::Image (juce::Image::RGB, pw, ph, false, juce::SoftwareImageType());
         {
@@ -86,6 +88,7 @@ void ScorpionView::paintField (juce::Graphics& g)
         fieldWeights.resize ((size_t) pw * 3);
         for (int x = 0; x < pw; ++x)
             fieldColumn[(size_t) x] = (int) std::floor (((float) x + 0.5f) * w / (float) pw);
+        backgroundSize = size;
         backgroundField = fieldColour;
         backgroundTint = tint;
     }

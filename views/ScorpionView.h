@@ -177,6 +177,7 @@ private:
     juce::Image field;      // the same with this frame's grain
     std::vector<int> fieldColumn; // view column of each physical column
     std::vector<std::uint16_t> fieldWeights; // the grain's weight for each byte of a row
+    juce::Point<int> backgroundSize; // the view size, skin colours the pictures were made for
     juce::Colour backgroundField, backgroundTint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScorpionView)

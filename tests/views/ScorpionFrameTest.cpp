@@ -148,3 +148,40 @@ TEST_F (StripTest, TrigsLocksHoldsAndThePlayingStep)
     EXPECT_TRUE (amberNear (img, dot (0, 4) + juce::Point<float> (-7.0f, 0.0f), 1));     // the held step's square
     EXPECT_FALSE (amberNear (img, dot (1, 4) + juce::Point<float> (-7.0f, 0.0f), 1));    // only on the chosen track
 }
+
+// The field and its tint are kept as a picture between frames, yet follow the skin and
+// the size at once.
+TEST_F (StripTest, TheFieldFollowsTheSkinAndTheSize)
+{
+    const juce::Point<int> empty { 600, 200 }; // right of the animal, below the plates
+    for (const int skin : { 1, 2, 0 })
+    {
+        SCOPED_TRACE (skin);
+        currentSkin = skin;
+        const auto field = juce::Colour (getPalette (skin).colours[3]);
+        const auto px = paint().getPixelAt (empty.x, empty.y);
+        EXPECT_LE (std::abs (px.getRed() - field.getRed()) + std::abs (px.getGreen() - field.getGreen())
+                       + std::abs (px.getBlue() - field.getBlue()),
+                   30);
+    }
+
+    // Half the size at twice the pixels: the same number of pixels, a different picture.
+    currentSkin = 1;
+    auto scaled = [] (View& v, float scale)
+    {
+        juce::Image img (juce::Image::ARGB, juce::roundToInt ((float) v.getWidth() * scale), juce::roundToInt ((float) v.getHeight() * scale), true);
+        juce::Graphics g (img);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        v.paintEntireComponent (g, false);
+        return img;
+    };
+    scaled (*rig.view, 1.0f);
+    rig.view->setSize (346, 181);
+    ScorpionRig fresh (346, 181);
+    const auto a = scaled (*rig.view, 2.0f), b = scaled (*fresh.view, 2.0f);
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
