@@ -1,13 +1,10 @@
 #include "GuiRig.h"
-#include "PrivateDisplay.h"
 
 #include "lookandfeel/IconKey.h"
 #include "lookandfeel/Learnable.h"
 
 using namespace vesk;
 using namespace vesk::pelquen;
-
-[[maybe_unused]] static auto* const display = ::testing::AddGlobalTestEnvironment (new test::PrivateDisplay);
 
 namespace
 {

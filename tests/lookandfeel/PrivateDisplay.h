@@ -15,10 +15,10 @@
 
 namespace vesk::test
 {
-// Runs the test program's windows on a private X server, so tests that drive real
-// mouse events need no display of their own and never touch the user's. Register it
-// once per test program, before anything opens a window:
-//   static auto* const display = ::testing::AddGlobalTestEnvironment (new PrivateDisplay);
+// Runs the test program on a private X server, so tests that paint or drive real
+// mouse events need no display of their own and never touch the user's or another
+// program's. Register it once per test program, before anything opens a display
+// (GuiRig.h does).
 class PrivateDisplay : public ::testing::Environment
 {
 public:
@@ -94,7 +94,7 @@ private:
                     intern (d, name, 0);
                 close (d);
             }
-        dlclose (x11);
+        // Left loaded: the library keeps a little state of its own for the process.
     }
 #endif
 
