@@ -1,7 +1,5 @@
 #include "CreditsRig.h"
 
-#include "lookandfeel/PrivateDisplay.h"
-
 #include <gtest/gtest.h>
 
 namespace juce
@@ -15,12 +13,10 @@ using namespace vesk;
 using namespace vesk::thanks;
 using Mods = juce::ModifierKeys;
 
-[[maybe_unused]] static auto* const display = ::testing::AddGlobalTestEnvironment (new test::PrivateDisplay);
-
 namespace
 {
-// A window at the top left of the screen, with the page and the name spot in it, driven
-// through its peer as the window system drives it.
+// A window on the program's private X server (GuiRig.h starts one) holding the page and
+// the name spot, driven through its peer as the window system drives it.
 struct CreditsDesktop : test::CreditsRig
 {
     NameSpot spot;
