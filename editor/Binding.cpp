@@ -237,6 +237,8 @@ void VeskPelquenEditor::refreshTrackControls()
                 b->setToggleState (on, juce::dontSendNotification);
         }
     }
+
+    refreshSequenceControls();
 }
 
 void VeskPelquenEditor::selectTrack (int track)

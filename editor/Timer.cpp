@@ -33,8 +33,14 @@ void VeskPelquenEditor::timerCallback()
     if (accent > 0.01f)
         content.repaint (titleRegion);
 
+    lightSequenceKeys();
+
     updateShownStates();
     expireStatus();
+
+    // A press compares with these: its control may have written before the editor hears of it.
+    tickValues = plainValues();
+    noteTransaction();
 }
 
 void VeskPelquenEditor::followChosenTrack()
