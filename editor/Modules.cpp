@@ -50,6 +50,8 @@ void VeskPelquenEditor::chooseModuleItem (const juce::String& name, const module
     const auto choice = modules::choose (id, name, module, plainValues());
     if (! choice)
         return;
+    // Moves the parameter tree has not recorded yet stay out of this step.
+    flushParameters();
     processorRef.setValues (choice->values, ui::undoName (choice->text));
     say (choice->status);
 }
