@@ -96,6 +96,8 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void nameGesture();
+    // Names the transaction of a global choice changed outside a mouse gesture (its menu).
+    void nameChoice (int index);
     // Remembers the current undo transaction, so a press can tell whether its control opened one.
     void noteTransaction();
     void escape();

@@ -8,6 +8,16 @@ using namespace vesk::pelquen;
 namespace
 {
 bool isPopupClick (const juce::MouseEvent& e) { return e.mods.isRightButtonDown() || e.mods.isCtrlDown(); }
+
+// What changed since start, in the parameters' own texts.
+juce::String labelSince (const VeskPelquenProcessor& processor, const gesture::Values& start, const gesture::Values& now)
+{
+    return gesture::label (start, now, [&processor] (int index, float plain)
+    {
+        auto* p = processor.params[(size_t) index];
+        return p->getText (p->convertTo0to1 (plain), 24).trim();
+    });
+}
 } // namespace
 
 void VeskPelquenEditor::listenToMouse()
@@ -131,6 +141,22 @@ void VeskPelquenEditor::mouseUp (const juce::MouseEvent&)
     });
 }
 
+void VeskPelquenEditor::nameChoice (int index)
+{
+    // While a button is down the gesture names its own transaction at the release.
+    if (juce::Desktop::getInstance().getMainMouseSource().isDragging())
+        return;
+    flushParameters();
+    auto& undo = processorRef.undoManager;
+    if (! gesture::wantsName (undo.getNumActionsInCurrentTransaction(), undo.getCurrentTransactionName()))
+        return;
+    const auto now = plainValues();
+    auto start = now;
+    start[(size_t) index] = tickValues[(size_t) index];
+    undo.setCurrentTransactionName (ui::undoName (labelSince (processorRef, start, now)));
+    noteTransaction();
+}
+
 void VeskPelquenEditor::nameGesture()
 {
     flushParameters();
@@ -138,11 +164,6 @@ void VeskPelquenEditor::nameGesture()
     if (! gesture::wantsName (undo.getNumActionsInCurrentTransaction(), undo.getCurrentTransactionName()))
         return;
 
-    const auto text = gesture::label (gestureStart, plainValues(), [this] (int index, float plain)
-    {
-        auto* p = processorRef.params[(size_t) index];
-        return p->getText (p->convertTo0to1 (plain), 24).trim();
-    });
-    undo.setCurrentTransactionName (ui::undoName (text));
+    undo.setCurrentTransactionName (ui::undoName (labelSince (processorRef, gestureStart, plainValues())));
     noteTransaction();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorRig.h"
+#include "Printing.h"
 
 #include "model/UndoNames.h"
 
@@ -60,12 +61,13 @@ struct DesktopRig : EditorRig
         juce::ModifierKeys::currentModifiers = {};
     }
 
-    void drag (juce::Point<float> from, juce::Point<float> to, int steps = 12)
+    // waitMs 0: a flick, over before any timer runs (the parameter tree records nothing meanwhile).
+    void drag (juce::Point<float> from, juce::Point<float> to, int steps = 12, int waitMs = 5)
     {
-        mouse (from, left());
+        mouse (from, left(), waitMs);
         for (int i = 1; i <= steps; ++i)
-            mouse (from + (to - from) * ((float) i / (float) steps), left());
-        mouse (to, {});
+            mouse (from + (to - from) * ((float) i / (float) steps), left(), waitMs);
+        mouse (to, {}, waitMs);
     }
 
     static juce::Point<float> centreOf (const juce::Component& c) { return c.getBounds().getCentre().toFloat(); }

@@ -108,7 +108,8 @@ TEST_F (EditorMouse, ATempoDragNeverLandsInTheNextClick)
         SCOPED_TRACE (c.label);
         processor->undoManager.clearUndoHistory();
         const float seq = plain (kSeqOn), pattern = plain (kPattern);
-        drag (centreOf (editor->tempoKnob), centreOf (editor->tempoKnob).translated (0.0f, -40.0f));
+        // A flick: the parameter tree has recorded none of it at the release.
+        drag (centreOf (editor->tempoKnob), centreOf (editor->tempoKnob).translated (0.0f, -40.0f), 6, 0);
         const float tempo = plain (kTempo);
         // Within 0.2 s of the release.
         const auto released = juce::Time::getMillisecondCounter();
@@ -234,4 +235,27 @@ TEST_F (EditorMouse, APressInAViewThatNamesItsEditsOpensNoTransactionOfTheEditor
     undo();
     EXPECT_EQ (processor->bank.patterns[0], before);
     editor->content.removeChildComponent (&view);
+}
+
+TEST_F (EditorMouse, APickFromAGlobalChoiceMenuIsNamedAfterIt)
+{
+    const auto before = plain (kKeysMode);
+    click (centreOf (editor->keysBox), left());
+    pump (100); // the box opens its menu after the press
+
+    // The menu is a window of its own: the next item, then Return.
+    juce::Component* menu = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != editor.get())
+            menu = c;
+    ASSERT_NE (menu, nullptr);
+    menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+    menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    pump (100);
+
+    const float after = plain (kKeysMode);
+    ASSERT_NE (after, before);
+    EXPECT_EQ (undoLabels(), juce::StringArray ("KEYS  " + textOf (kKeysMode, before) + " > " + textOf (kKeysMode, after)));
+    undo();
+    EXPECT_EQ (plain (kKeysMode), before);
 }

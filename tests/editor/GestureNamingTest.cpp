@@ -1,3 +1,4 @@
+#include "Printing.h"
 #include "editor/GestureNaming.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "EditorRig.h"
+#include "Printing.h"
 
 #include "model/UndoNames.h"
 
