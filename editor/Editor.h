@@ -102,6 +102,7 @@ public:
     void noteTransaction();
     void escape();
     void listenToMouse();
+    void takeFocusInTheApp();
     vesk::pelquen::gesture::Values plainValues() const;
     // Moves the parameter tree has not recorded yet go into the transaction open now.
     void flushParameters();

@@ -35,6 +35,18 @@ bool VeskPelquenEditor::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+void VeskPelquenEditor::takeFocusInTheApp()
+{
+    // The app's window is the instrument: its keys work from the start, before any click,
+    // also while the window itself holds the focus. Inside a host the host's window keeps its
+    // keys until the user clicks into the editor.
+    if (! processorRef.isStandalone() || ! isShowing())
+        return;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || focused->isParentOf (this))
+        grabKeyboardFocus();
+}
+
 void VeskPelquenEditor::escape()
 {
     auto& pad = *processorRef.pad;

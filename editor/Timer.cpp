@@ -20,6 +20,7 @@ void VeskPelquenEditor::say (const juce::String& text)
 void VeskPelquenEditor::timerCallback()
 {
     fixStandaloneWindow();
+    takeFocusInTheApp();
 
     display = processorRef.engine.readDisplay();
 

@@ -127,3 +127,20 @@ TEST_F (EditorKeys, UndoAndRedo)
         EXPECT_EQ (processor->patternSlot(), c.pattern);
     }
 }
+
+TEST_F (EditorKeys, TheAppsKeysWorkBeforeAnyClick)
+{
+    // As in the app: the editor inside a window that holds the focus when it opens.
+    open();
+    juce::DocumentWindow window ("VESK HALVORINE", juce::Colours::black, 0);
+    window.setContentNonOwned (editor.get(), true);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.grabKeyboardFocus();
+    pump (100);
+    EXPECT_TRUE (window.getPeer()->handleKeyPress (typed (' ')));
+    EXPECT_TRUE (processor->playing.load());
+    EXPECT_TRUE (window.getPeer()->handleKeyPress (typed ('2')));
+    EXPECT_EQ (processor->currentTrack.load(), 1);
+    window.clearContentComponent();
+}
