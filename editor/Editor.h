@@ -100,6 +100,8 @@ public:
     void nameChoice (int index);
     // Remembers the current undo transaction, so a press can tell whether its control opened one.
     void noteTransaction();
+    // The last duty of every tick: the values and the transaction a press compares with.
+    void rememberTick();
     void escape();
     void listenToMouse();
     void takeFocusInTheApp();

@@ -122,6 +122,13 @@ void VeskPelquenEditor::mouseEnter (const juce::MouseEvent&)
     noteTransaction();
 }
 
+void VeskPelquenEditor::rememberTick()
+{
+    // A press compares with these: its control may have written before the editor hears of it.
+    tickValues = plainValues();
+    noteTransaction();
+}
+
 void VeskPelquenEditor::noteTransaction()
 {
     transactionBefore = processorRef.undoManager.getCurrentTransactionName();

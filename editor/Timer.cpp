@@ -38,10 +38,7 @@ void VeskPelquenEditor::timerCallback()
 
     updateShownStates();
     expireStatus();
-
-    // A press compares with these: its control may have written before the editor hears of it.
-    tickValues = plainValues();
-    noteTransaction();
+    rememberTick();
 }
 
 void VeskPelquenEditor::followChosenTrack()
