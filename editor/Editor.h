@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -190,6 +191,19 @@ public:
     vesk::pelquen::gesture::Values gestureStart {};
     int gestureCount = 0;
     vesk::pelquen::gesture::Values tickValues {};
+    // The naming once more, 300 ms after a release; it dies with the editor, so a late
+    // call never outlives it (nor the message loop).
+    struct OneShot : juce::Timer
+    {
+        std::function<void()> call;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (call)
+                call();
+        }
+    } nameAgain;
+    int releasedGesture = 0; // gestureCount at the last release
     juce::String transactionBefore; // the current undo transaction's name at the last tick or move
 
     // Status line and hint line.

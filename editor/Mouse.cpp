@@ -26,6 +26,14 @@ void VeskPelquenEditor::listenToMouse()
     // handling; presses on the margins reach the editor's own mouseDown.
     content.addMouseListener (this, true);
     setWantsKeyboardFocus (true);
+
+    // Moves the parameter tree records only after the release are named once more, unless
+    // a new press came meanwhile.
+    nameAgain.call = [this]
+    {
+        if (gestureCount == releasedGesture)
+            nameGesture();
+    };
 }
 
 gesture::Values VeskPelquenEditor::plainValues() const
@@ -137,15 +145,8 @@ void VeskPelquenEditor::noteTransaction()
 void VeskPelquenEditor::mouseUp (const juce::MouseEvent&)
 {
     nameGesture();
-
-    // Moves the parameter tree records only after the release are named once more.
-    juce::Component::SafePointer<VeskPelquenEditor> self (this);
-    const int count = gestureCount;
-    juce::Timer::callAfterDelay (300, [self, count]
-    {
-        if (self != nullptr && self->gestureCount == count)
-            self->nameGesture();
-    });
+    releasedGesture = gestureCount;
+    nameAgain.startTimer (300);
 }
 
 void VeskPelquenEditor::nameChoice (int index)

@@ -137,7 +137,9 @@ TEST_F (EditorKeys, TheAppsKeysWorkBeforeAnyClick)
     window.addToDesktop (0);
     window.setVisible (true);
     window.grabKeyboardFocus();
-    pump (100);
+    // The window system gives the window its focus when it likes; a tick after that, the editor has it.
+    for (int i = 0; i < 100 && ! editor->hasKeyboardFocus (false); ++i)
+        pump (20);
     EXPECT_TRUE (window.getPeer()->handleKeyPress (typed (' ')));
     EXPECT_TRUE (processor->playing.load());
     EXPECT_TRUE (window.getPeer()->handleKeyPress (typed ('2')));

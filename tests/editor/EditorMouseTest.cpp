@@ -111,10 +111,8 @@ TEST_F (EditorMouse, ATempoDragNeverLandsInTheNextClick)
         // A flick: the parameter tree has recorded none of it at the release.
         drag (centreOf (editor->tempoKnob), centreOf (editor->tempoKnob).translated (0.0f, -40.0f), 6, 0);
         const float tempo = plain (kTempo);
-        // Within 0.2 s of the release.
-        const auto released = juce::Time::getMillisecondCounter();
-        click (centreOf (c.next), left());
-        EXPECT_LT (juce::Time::getMillisecondCounter() - released, 200u);
+        // At once: no timer runs between the release and the click.
+        click (centreOf (c.next), left(), 0);
         pump (350);
 
         ASSERT_EQ (steps(), 2);
