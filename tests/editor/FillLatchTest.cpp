@@ -105,9 +105,10 @@ TEST_F (FillKey, EscTheMidiActionAndClosingTheWindowChangeAllThreePlaces)
 TEST_F (FillKey, HoveringNeverEndsAFillTurnedOnElsewhere)
 {
     processor->performMidiAction (actionFill); // the key catches up only at the next tick
-    mouse (fill().translated (-30.0f, 0.0f), {});
-    mouse (fill(), {}); // enters the key: a state change without a press
-    mouse (fill().translated (0.0f, 30.0f), {});
+    mouse (fill().translated (-30.0f, 0.0f), {}, 0);
+    mouse (fill(), {}, 0); // enters the key: a state change without a press, before any tick
+    mouse (fill().translated (0.0f, 30.0f), {}, 0);
+    EXPECT_FALSE (editor->fillKey.getToggleState());
     EXPECT_TRUE (processor->fillOn);
     EXPECT_TRUE (processor->engine.fill.load());
 }
