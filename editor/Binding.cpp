@@ -70,6 +70,8 @@ void VeskPelquenEditor::choice (juce::ComboBox& box, int index, const juce::Stri
     box.getProperties().set ("midiTarget", index);
     if (processorRef.apvts.getParameter (spec.id) != nullptr)
         comboAttachments.push_back (std::make_unique<Apvts::ComboBoxAttachment> (processorRef.apvts, spec.id, box));
+    // A pick from the box's menu comes after the press and its release have been named.
+    box.onChange = [this, index] { nameChoice (index); };
     if (takesHeardMark (index))
         heardChoices.push_back ({ &box, index });
     content.addAndMakeVisible (box);
@@ -238,7 +240,7 @@ void VeskPelquenEditor::refreshTrackControls()
         }
     }
 
-    refreshLengthAndSpeed();
+    refreshSequenceControls();
 }
 
 void VeskPelquenEditor::selectTrack (int track)

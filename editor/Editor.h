@@ -1,6 +1,9 @@
 #pragma once
 
+#include "editor/Fill.h"
+#include "editor/GestureNaming.h"
 #include "editor/LayoutTable.h"
+#include "editor/ModuleMenu.h"
 #include "lookandfeel/Learnable.h"
 #include "lookandfeel/LookAndFeel.h"
 #include "processor/Processor.h"
@@ -11,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -72,6 +76,54 @@ public:
     void buildVoiceSections();
 
     //==============================================================================
+    // Sequence and transport (SequenceSection.cpp).
+    void buildSequenceSection();
+    void patternClicked (int k);
+    void stepsChanged();
+    void speedChanged();
+    void fillStateChanged();
+    void fillClicked();
+    void applyFill (vesk::pelquen::fill::Input);
+    void copyPattern();
+    void pastePattern();
+    void clearPattern();
+    void refreshSequenceControls();
+
+    //==============================================================================
+    // Mouse, keys and gesture naming (Mouse.cpp, Keys.cpp).
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void nameGesture();
+    // Names the transaction of a global choice changed outside a mouse gesture (its menu).
+    void nameChoice (int index);
+    // Remembers the current undo transaction, so a press can tell whether its control opened one.
+    void noteTransaction();
+    // The last duty of every tick: the values and the transaction a press compares with.
+    void rememberTick();
+    void escape();
+    void listenToMouse();
+    void takeFocusInTheApp();
+    vesk::pelquen::gesture::Values plainValues() const;
+    // Moves the parameter tree has not recorded yet go into the transaction open now.
+    void flushParameters();
+    // Views that open and name their own undo steps carry this property (true); the
+    // editor opens no transaction for a press inside them.
+    static constexpr const char* namesOwnEditsProperty = "namesOwnEdits";
+    static bool namesOwnEdits (const juce::Component*);
+    // The nearest "midiTarget" at or above a component, up to the editor; none without one.
+    std::optional<int> nearestMidiTarget (const juce::Component*) const;
+
+    //==============================================================================
+    // Module menu (Modules.cpp).
+    using ModuleZone = vesk::pelquen::modules::Zone;
+    void collectModule (const ModuleZone&, std::vector<int>& params, std::vector<int>& switches) const;
+    void showModuleMenu (const ModuleZone&);
+    void chooseModuleItem (const juce::String& name, const vesk::pelquen::modules::Collected&, int id);
+
+    //==============================================================================
     // Step keys and the held step (HeldStep.cpp), the held-step row (StepDetail.cpp).
     void buildStepKeys();
     void buildStepDetail();
@@ -123,6 +175,15 @@ public:
     Key syncKey { "SYNC" };
     Key muteKey { "MUTE" };
 
+    // Sequence and transport (SequenceSection.cpp). Every key ignores popup clicks, which
+    // only open its MIDI menu.
+    Key seqKey { "SEQ" }, recKey { "REC" }, playKey { "PLAY" }, stopKey { "STOP" };
+    std::array<Key, 8> patternKeys;
+    Knob swingKnob, tempoKnob, stepsKnob;
+    juce::ComboBox keysBox, speedBox;
+    Key fillKey { "FILL" }, copyKey { "COPY" }, pasteKey { "PASTE" }, clearKey { "CLEAR" };
+    bool fillKeyDown = false; // the FILL key's last press or release
+
     // Step keys and the held-step row (HeldStep.cpp, StepDetail.cpp); the row shows only
     // while a step is held.
     vesk::pelquen::ui::TrigKeys<VeskPelquenProcessor> stepKeys { processorRef };
@@ -149,6 +210,25 @@ public:
     juce::TooltipWindow tooltipWindow { nullptr, 650 };
 
     std::unique_ptr<juce::PropertiesFile> settings;
+
+    // Gesture naming (Mouse.cpp): the values at the last gesture start and at the last tick.
+    vesk::pelquen::gesture::Values gestureStart {};
+    int gestureCount = 0;
+    vesk::pelquen::gesture::Values tickValues {};
+    // The naming once more, 300 ms after a release; it dies with the editor, so a late
+    // call never outlives it (nor the message loop).
+    struct OneShot : juce::Timer
+    {
+        std::function<void()> call;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (call)
+                call();
+        }
+    } nameAgain;
+    int releasedGesture = 0; // gestureCount at the last release
+    juce::String transactionBefore; // the current undo transaction's name at the last tick or move
 
     // Status line and hint line.
     juce::String statusText;
@@ -180,7 +260,6 @@ public:
 private:
     void timerCallback() override;
     void bankChanged();
-    void refreshLengthAndSpeed();
 
     // Tick duties, in the tick's order.
     void showPresetName();

@@ -26,6 +26,7 @@ VeskPelquenEditor::VeskPelquenEditor (VeskPelquenProcessor& p)
 
     // The voices, then the sections after them in panel order; each place()s its controls.
     buildVoiceSections();
+    buildSequenceSection();
     buildStepKeys();
 
     selectTrack (processorRef.currentTrack.load());
@@ -34,6 +35,9 @@ VeskPelquenEditor::VeskPelquenEditor (VeskPelquenProcessor& p)
     setResizable (true, true);
     setResizeLimits (600, 550, 2100, 1925);
     getConstrainer()->setFixedAspectRatio (1200.0 / 1100.0);
+
+    listenToMouse();
+    tickValues = plainValues();
 
     // The first size lays the surface out (Content::resized); later sizes only rescale it.
     setSize (vesk::fit::kDesignWidth, vesk::fit::kDesignHeight);
@@ -49,9 +53,7 @@ VeskPelquenEditor::~VeskPelquenEditor()
     processorRef.onChange = nullptr;
 
     // FILL is a latch kept in three places; it never outlives the window.
-    processorRef.engine.fill.store (false);
-    processorRef.crossingEngine.fill.store (false);
-    processorRef.fillOn = false;
+    fill::write (processorRef, false);
 
     // The look and feel gives up the desktop default itself when it goes, to another
     // editor's when one is still open.

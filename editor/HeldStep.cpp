@@ -9,6 +9,7 @@ void VeskPelquenEditor::buildStepKeys()
     stepKeys.onTrack = [this] (int track) { selectTrack (track); };
     stepKeys.onHold = [this] (int step) { holdStep (step); };
     stepKeys.onPage = [this] (int) { repaintSlot (Slot::scorpionView); };
+    stepKeys.getProperties().set (namesOwnEditsProperty, true);
     content.addAndMakeVisible (stepKeys);
     place (Slot::stepKeys, stepKeys);
 

@@ -173,9 +173,10 @@ void VeskPelquenEditor::paintContent (juce::Graphics& g)
     {
         g.setFont (LnF::data (9.0f));
         g.setColour (dim);
+        // In the title row above TEMPO: under it the pattern keys leave no room.
         if (auto* tempo = placed (Slot::tempo); tempo != nullptr && processorRef.isStandalone())
-            g.drawText ("THE APP'S CLOCK", juce::Rectangle<int> (tempo->getX() - 30, tempo->getBottom() + 14, 90, 11),
-                        juce::Justification::centred, false);
+            g.drawText ("THE APP'S CLOCK", juce::Rectangle<int> (tempo->getRight() - 120, sequenceArea.getY() + 11, 120, 11),
+                        juce::Justification::centredRight, false);
         if (auto* clear = placed (Slot::clear))
             g.drawText ("SHIFT-CLICK CLEAR: EVERY TRACK", juce::Rectangle<int> (sequenceArea.getX() + 14, clear->getBottom() + 4, 300, 11),
                         juce::Justification::centred, false);

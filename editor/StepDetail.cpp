@@ -100,6 +100,8 @@ void VeskPelquenEditor::buildStepDetail()
                                                     { Slot::clearLocks, &clearLocksKey }, { Slot::letGo, &letGoKey } };
     for (auto [slot, control] : row)
     {
+        // The row names its writes after the step's field.
+        control->getProperties().set (namesOwnEditsProperty, true);
         content.addChildComponent (*control);
         place (slot, *control);
     }

@@ -33,6 +33,7 @@ const std::vector<VeskPelquenEditor::TickDuty>& VeskPelquenEditor::tickDuties()
     using E = VeskPelquenEditor;
     static const std::vector<TickDuty> duties {
         { "window", &E::fixStandaloneWindow },
+        { "focus", &E::takeFocusInTheApp },
         // The WXYZ key's light (pad panel) goes here.
         { "preset key", &E::showPresetName },
         // The RANDOM dock's ORIGINAL key and the MIDI RANDOM request go here.
@@ -51,6 +52,7 @@ const std::vector<VeskPelquenEditor::TickDuty>& VeskPelquenEditor::tickDuties()
         { "heard marks", &E::markHeard },
         { "shown states", &E::updateShownStates },
         { "status expiry", &E::expireStatus },
+        { "remember", &E::rememberTick },
     };
     return duties;
 }
@@ -119,22 +121,22 @@ void VeskPelquenEditor::glowTitle()
 
 void VeskPelquenEditor::lightTransport()
 {
-    light (placed (Slot::rec), processorRef.recording);
-    light (placed (Slot::play), processorRef.isStandalone() ? processorRef.playing.load() : processorRef.engine.running.load());
+    light (&recKey, processorRef.recording);
+    light (&playKey, processorRef.isStandalone() ? processorRef.playing.load() : processorRef.engine.running.load());
 }
 
 void VeskPelquenEditor::lightFill()
 {
-    // A key held down keeps its pressed look whatever the latch does meanwhile.
-    if (auto* fill = dynamic_cast<juce::Button*> (placed (Slot::fill)); fill != nullptr && ! fill->isDown())
-        light (fill, processorRef.fillOn);
+    // The key held down by the mouse keeps its pressed look while the latch changes elsewhere.
+    if (fillKey.getState() != juce::Button::buttonDown)
+        applyFill (fill::Input::keyInLine);
 }
 
 void VeskPelquenEditor::lightPatternKeys()
 {
     const int p = processorRef.patternSlot();
     for (int k = 0; k < kNumPatterns; ++k)
-        light (placed (layout::patternSlot (k)), k == p);
+        light (&patternKeys[(size_t) k], k == p);
 }
 
 void VeskPelquenEditor::showPatternChange()

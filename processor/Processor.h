@@ -77,6 +77,8 @@ public:
     void setPatternTo (const vesk::pelquen::Pattern& pattern, const juce::String& name);
     void putPatternsTree (const juce::ValueTree& tree);
     int patternSlot() const;
+    // After a write to the pattern tree: decodes the bank and hands it to both engines.
+    void refreshIfDirty();
 
     // Live recording (message thread).
     void toggleRecord();
@@ -241,7 +243,6 @@ private:
     void valueTreeRedirected (juce::ValueTree&) override;
 
     void refreshBank();
-    void refreshIfDirty();
     void closePass();
     void openPass (int pattern);
     void status (const juce::String& message);

@@ -22,10 +22,10 @@ TEST_F (EditorTick, DutiesRunInTheirOrder)
 {
     // Every duty of a tick, in order; the ones other parts of the window bring (the pad
     // key's light, the RANDOM dock, the scorpion) slot in where they stand here.
-    const juce::StringArray order { "window",     "wxyz key",    "preset key",  "random dock",     "midi key",
+    const juce::StringArray order { "window",     "focus",       "wxyz key",    "preset key",  "random dock",     "midi key",
                                     "snapshot",   "scorpion",    "step keys",   "chosen track",    "zuvuvi layout",
                                     "title",      "rec and play", "fill",       "pattern keys",    "pattern display",
-                                    "hint",       "heard marks", "shown states", "status expiry" };
+                                    "hint",       "heard marks", "shown states", "status expiry", "remember" };
     const juce::StringArray others { "wxyz key", "random dock", "scorpion" };
 
     int at = -1;
@@ -76,17 +76,12 @@ TEST_F (EditorTick, TrackChosenElsewhereIsFollowedAndLetsGoOfTheHeldStep)
 
 TEST_F (EditorTick, KeysLightFromTheProcessor)
 {
-    // The keys of the sequencer and the top bar, as their sections place them.
-    std::array<juce::TextButton, 8> patterns;
-    juce::TextButton rec, play, fill, midi, preset;
+    // The sequencer's keys as built, and the top bar's keys as their section places them.
+    juce::TextButton midi, preset;
     open();
-    for (int k = 0; k < 8; ++k)
-        editor->place (layout::patternSlot (k), patterns[(size_t) k]);
-    editor->place (Slot::rec, rec);
-    editor->place (Slot::play, play);
-    editor->place (Slot::fill, fill);
     editor->place (Slot::midi, midi);
     editor->place (Slot::preset, preset);
+    auto& e = *editor;
 
     processor->recording = true;
     processor->playing = true;
@@ -95,43 +90,36 @@ TEST_F (EditorTick, KeysLightFromTheProcessor)
     processor->midiMap->learnTarget.store (3);
     setPlain (kPattern, 5.0f);
     tick();
-    EXPECT_TRUE (rec.getToggleState());
-    EXPECT_TRUE (play.getToggleState()) << "standalone: the app's transport";
-    EXPECT_TRUE (fill.getToggleState());
+    EXPECT_TRUE (e.recKey.getToggleState());
+    EXPECT_TRUE (e.playKey.getToggleState()) << "standalone: the app's transport";
+    EXPECT_TRUE (e.fillKey.getToggleState());
     EXPECT_TRUE (midi.getToggleState());
     EXPECT_EQ (preset.getButtonText(), "NIGHT");
     for (int k = 0; k < 8; ++k)
-        EXPECT_EQ (patterns[(size_t) k].getToggleState(), k == 5) << k;
+        EXPECT_EQ (e.patternKeys[(size_t) k].getToggleState(), k == 5) << k;
 
-    // FILL held down by the mouse keeps its look whatever the latch does meanwhile.
-    fill.setState (juce::Button::buttonDown);
     processor->fillOn = false;
     processor->recording = false;
     processor->midiMap->learnTarget.store (-1);
     setPlain (kPattern, 0.5f);
     tick();
-    EXPECT_TRUE (fill.getToggleState());
-    EXPECT_FALSE (rec.getToggleState());
+    EXPECT_FALSE (e.fillKey.getToggleState());
+    EXPECT_FALSE (e.recKey.getToggleState());
     EXPECT_FALSE (midi.getToggleState());
-    EXPECT_TRUE (patterns[0].getToggleState());
-    fill.setState (juce::Button::buttonNormal);
-    tick();
-    EXPECT_FALSE (fill.getToggleState());
+    EXPECT_TRUE (e.patternKeys[0].getToggleState());
 
     editor.reset(); // before the keys it points at
 }
 
 TEST_F (EditorTick, PlayInAHostFollowsTheEngine)
 {
-    juce::TextButton play;
     open (false);
-    editor->place (Slot::play, play);
     processor->playing = true;
     tick();
-    EXPECT_FALSE (play.getToggleState());
+    EXPECT_FALSE (editor->playKey.getToggleState());
     processor->engine.running.store (true);
     tick();
-    EXPECT_TRUE (play.getToggleState());
+    EXPECT_TRUE (editor->playKey.getToggleState());
     editor.reset();
 }
 

@@ -206,28 +206,20 @@ TEST_F (HeldStep, LetGoTrackChoiceAndPatternChange)
 
 TEST_F (HeldStep, StepsAndSpeedShowTheChosenTrack)
 {
-    // STEPS and SPEED as the sequencer section places them.
-    juce::Slider steps;
-    juce::ComboBox speed;
-    steps.setRange (1.0, 64.0, 1.0);
-    for (int i = 0; i < kNumSpeeds; ++i)
-        speed.addItem (speedNames[i], i + 1);
-    int changes = 0;
-    steps.onValueChange = [&] { changes += editor->refreshing ? 0 : 1; };
-    speed.onChange = [&] { ++changes; };
-    editor->place (Slot::steps, steps);
-    editor->place (Slot::speed, speed);
-
+    auto& steps = editor->stepsKnob;
+    auto& speed = editor->speedBox;
     auto pattern = processor->bank.patterns[0];
     pattern.tracks[2].length = 12;
     pattern.tracks[2].speed = 6;
     processor->setPatternTo (pattern, {});
+    processor->undoManager.clearUndoHistory();
     editor->selectTrack (2);
     EXPECT_EQ ((int) steps.getValue(), 12);
     EXPECT_EQ (speed.getSelectedItemIndex(), 6);
     editor->selectTrack (0);
     EXPECT_EQ ((int) steps.getValue(), 16);
     EXPECT_EQ (speed.getSelectedItemIndex(), 4);
-    EXPECT_EQ (changes, 0) << "a refresh sends no change";
-    editor.reset(); // before the controls it points at
+    EXPECT_FALSE (processor->undoManager.canUndo()) << "a refresh writes nothing";
+    EXPECT_EQ (processor->bank.patterns[0].tracks[0].length, 16);
+    EXPECT_EQ (processor->bank.patterns[0].tracks[2].length, 12);
 }
