@@ -26,6 +26,7 @@ VeskPelquenEditor::VeskPelquenEditor (VeskPelquenProcessor& p)
 
     // The voices, then the sections after them in panel order; each place()s its controls.
     buildVoiceSections();
+    buildTopBar();
 
     selectTrack (processorRef.currentTrack.load());
     holdStep (-1);
