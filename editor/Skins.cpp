@@ -38,8 +38,8 @@ void VeskPelquenEditor::chooseView (int id, juce::Rectangle<int> free)
         return;
 
     // The display may have shrunk while the menu was open: the size fits, the file keeps the choice.
-    const float chosen = *choice.scale;
-    const float used = vesk::fit::fittedScale (chosen, free);
+    const double chosen = *choice.scale;
+    const float used = vesk::fit::fittedScale ((float) chosen, free);
     setSize (juce::roundToInt ((float) vesk::fit::kDesignWidth * used), juce::roundToInt ((float) vesk::fit::kDesignHeight * used));
     if (settings != nullptr)
     {

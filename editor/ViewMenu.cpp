@@ -7,14 +7,14 @@
 
 namespace vesk::pelquen::view
 {
-float fitLimit (juce::Rectangle<int> free)
+double fitLimit (juce::Rectangle<int> free)
 {
-    float fit = fit::kMaxScale;
+    double fit = fit::kMaxScale;
     if (free.getWidth() >= 1 && free.getHeight() >= 1)
-        fit = juce::jlimit (fit::kMinScale, fit::kMaxScale,
-                            juce::jmin ((float) (free.getHeight() - 64) / (float) fit::kDesignHeight,
-                                        (float) (free.getWidth() - 16) / (float) fit::kDesignWidth));
-    return fit + 0.001f;
+        fit = juce::jlimit ((double) fit::kMinScale, (double) fit::kMaxScale,
+                            juce::jmin ((double) (free.getHeight() - 64) / fit::kDesignHeight,
+                                        (double) (free.getWidth() - 16) / fit::kDesignWidth));
+    return fit + 0.001;
 }
 
 ui::MenuModel makeViewMenu (int skin, int editorWidth, juce::Rectangle<int> free)
@@ -27,16 +27,16 @@ ui::MenuModel makeViewMenu (int skin, int editorWidth, juce::Rectangle<int> free
         menu.push_back (MenuLine::item (id, getSkinName (s), true, skin == s));
 
     menu.push_back (MenuLine::header ("SIZE  (or drag the bottom-right corner)"));
-    const float limit = fitLimit (free);
-    const float ratio = (float) editorWidth / (float) fit::kDesignWidth;
+    const double limit = fitLimit (free);
+    const double ratio = (double) editorWidth / fit::kDesignWidth;
     for (size_t i = 0; i < kScales.size(); ++i)
     {
-        const float s = kScales[i];
+        const double s = kScales[i];
         const bool fits = s <= limit;
-        auto text = juce::String (juce::roundToInt (100.0f * s)) + " %";
+        auto text = juce::String (juce::roundToInt (100.0 * s)) + " %";
         if (! fits)
             text << "  (BIGGER THAN THIS SCREEN)";
-        menu.push_back (MenuLine::item (kFirstSizeId + (int) i, text, fits, std::abs (ratio - s) < 0.02f));
+        menu.push_back (MenuLine::item (kFirstSizeId + (int) i, text, fits, std::abs (ratio - s) < 0.02));
     }
     return menu;
 }
@@ -51,7 +51,7 @@ Choice viewChoice (int id)
         default: break;
     }
     if (id >= kFirstSizeId && id < kFirstSizeId + (int) kScales.size())
-        return { {}, juce::jlimit (fit::kMinScale, fit::kMaxScale, kScales[(size_t) (id - kFirstSizeId)]) };
+        return { {}, juce::jlimit ((double) fit::kMinScale, (double) fit::kMaxScale, kScales[(size_t) (id - kFirstSizeId)]) };
     return {};
 }
 } // namespace vesk::pelquen::view

@@ -9,14 +9,14 @@
 namespace vesk::pelquen::view
 {
 // The sizes offered, as scales of the 1200 x 1100 surface.
-constexpr std::array<float, 9> kScales { 0.50f, 0.60f, 0.70f, 0.85f, 1.00f, 1.15f, 1.30f, 1.50f, 1.75f };
+constexpr std::array<double, 9> kScales { 0.50, 0.60, 0.70, 0.85, 1.00, 1.15, 1.30, 1.50, 1.75 };
 
 // Skin items: 1 LUZ NEGRA, 3 ACERO, 2 VESK; size i of kScales is item 10 + i.
 constexpr int kFirstSizeId = 10;
 
 // The largest scale that still fits the free area of the display (0.5..1.75, plus a
 // hair); 1.75 plus the hair when the free area is empty.
-float fitLimit (juce::Rectangle<int> freeArea);
+double fitLimit (juce::Rectangle<int> freeArea);
 
 // SKIN with the three skins (the current one ticked), then SIZE with the nine sizes:
 // those above the fit limit disabled and marked, the one within 0.02 of the editor's
@@ -26,7 +26,7 @@ ui::MenuModel makeViewMenu (int currentSkin, int editorWidth, juce::Rectangle<in
 struct Choice
 {
     std::optional<int> skin;    // 0..2
-    std::optional<float> scale; // a table scale, as chosen
+    std::optional<double> scale; // a table scale, as chosen
 };
 
 // What a result asks for; 0, dismissed and unknown ids ask for nothing.

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The top bar in the standalone app: the PRESETS key opens its menu (with MY PRESETS, as
+# the user preset folder holds files), the skin button the view menu, the name spot shows its tooltip and opens the
+# credits page, whose hint is absent before 1.5 s and present at 2.5 s, and Space closes
+# the page. Screenshots of each go into the folder given; look at them.
+set -u
+app=$1
+out=${2:-.}
+mkdir -p "$out"
+source "$(dirname "$0")/standalone-env.sh"
+
+start_display 1600x1000
+presets="$HOME/Music/Kelmoria/VESK PELQUEN/Presets"
+mkdir -p "$presets"
+for name in "Dub Floor" "Mr. Bass"; do
+  printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<VESK_PELQUEN presetName="%s" factory="0" version="0.4.11"/>\r\n' "$name" >"$presets/$name.pelquen"
+done
+start_jack
+start_app "$app"
+[ -n "$window" ] || { echo "no window titled VESK HALVORINE appeared"; sed -n 1,40p "$work/app.log"; exit 1; }
+sleep 2
+
+status=0
+fail() { echo "$1"; status=1; }
+x() { DISPLAY=$display xdotool "$@"; }
+shot() { DISPLAY=$display import -window root "$out/$1.png" 2>/dev/null || fail "$1: no screenshot"; }
+
+# Where the design surface lies on the screen: the window's client area, scaled and centred.
+win=$(app_window)
+eval "$(x getwindowgeometry --shell "$win")"
+read -r s dx dy < <(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN { s = w / 1200; if (h / 1100 < s) s = h / 1100;
+  printf "%f %d %d", s, int ((w - 1200 * s) / 2 + 0.001), int ((h - 1100 * s) / 2 + 0.001) }')
+# at DX DY: screen coordinates of a design point.
+at() { awk -v s="$s" -v ox=$((X + dx)) -v oy=$((Y + dy)) -v px="$1" -v py="$2" 'BEGIN { printf "%d %d", ox + px * s, oy + py * s }'; }
+# region X Y W H (design) -> an ImageMagick crop geometry on the screen.
+region() { awk -v s="$s" -v ox=$((X + dx)) -v oy=$((Y + dy)) -v px="$1" -v py="$2" -v pw="$3" -v ph="$4" \
+  'BEGIN { printf "%dx%d+%d+%d", pw * s, ph * s, ox + px * s, oy + py * s }'; }
+# brightest grey level (0..255) of a screen region of a screenshot
+brightest() { convert "$out/$1.png" -crop "$2" +repage -colorspace Gray -format "%[fx:round(255*maxima)]" info:; }
+# pixels that differ between two screenshots within a region
+differ() {
+  convert "$out/$1.png" -crop "$3" +repage "$work/a.png"
+  convert "$out/$2.png" -crop "$3" +repage "$work/b.png"
+  compare -metric AE -fuzz 3% "$work/a.png" "$work/b.png" null: 2>&1 | cut -d' ' -f1
+}
+
+shot before
+echo "surface at scale $s, offset $((X + dx)),$((Y + dy))"
+
+# The PRESETS menu opens below its key; Esc puts it away.
+x mousemove $(at 492 29) click 1
+sleep 1
+shot preset-menu
+below=$(region 380 46 260 520)
+n=$(differ before preset-menu "$below"); echo "menu: $n pixels changed below the key"
+[ "$n" -gt 20000 ] || fail "the PRESETS key opened no menu below it"
+x key Escape
+sleep 0.6
+
+# The view menu opens under the skin button.
+x mousemove $(at 1164 29) click 1
+sleep 1
+shot view-menu
+n=$(differ before view-menu "$(region 900 46 300 300)"); echo "view menu: $n pixels changed below the skin button"
+[ "$n" -gt 5000 ] || fail "the skin button opened no menu"
+x key Escape
+sleep 0.6
+
+# The name spot's tooltip, after the pointer has rested on it.
+x mousemove $(at 150 28)
+sleep 1.6
+shot name-spot-tooltip
+tip=$(region 60 40 420 60)
+n=$(differ before name-spot-tooltip "$tip"); echo "tooltip: $n pixels changed under the name spot"
+[ "$n" -gt 500 ] || fail "no tooltip under the name spot"
+
+# The credits page: its hint strip stays dark for 1.5 s, then carries the hint.
+x click 1
+opened=$(date +%s.%N)
+hint=$(region 300 1076 600 16)
+wait_until() { while awk -v a="$opened" -v b="$(date +%s.%N)" -v t="$1" 'BEGIN { exit !(b - a < t) }'; do sleep 0.02; done; }
+wait_until 1.0
+shot credits-early
+wait_until 2.5
+shot credits-late
+early=$(brightest credits-early "$hint")
+late=$(brightest credits-late "$hint")
+echo "hint strip brightest: ${early} at 1.0 s, ${late} at 2.5 s"
+# The strip's ground is near 15; the hint's letters reach near 58 at full strength.
+[ "$early" -lt 24 ] || fail "the credits hint shows before 1.5 s ($early)"
+[ "$late" -ge 30 ] || fail "the credits hint is missing at 2.5 s ($late)"
+
+# Space closes it: the surface is back.
+x key space
+sleep 0.8
+shot credits-closed
+n=$(differ before credits-closed "$(region 0 60 1200 1000)"); echo "after Space: $n pixels differ from before the page"
+[ "$n" -lt 60000 ] || fail "Space left the credits page open"
+
+app_alive || fail "the app exited early"
+app_asserted && fail "the app hit a JUCE assertion"
+[ $status -eq 0 ] || sed -n 1,60p "$work/app.log"
+exit $status
