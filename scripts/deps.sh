@@ -10,6 +10,7 @@ pkgs=(
   libxrandr-dev libxrender-dev libglu1-mesa-dev mesa-common-dev
   libpng-dev libjpeg-dev zlib1g-dev
   fonts-dejavu-core xvfb xdotool imagemagick jackd2
+  lv2-dev sordi lilv-utils
 )
 missing=()
 command -v npm >/dev/null || pkgs+=(npm)
