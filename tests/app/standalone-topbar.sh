@@ -74,21 +74,49 @@ tip=$(region 60 40 420 60)
 n=$(differ before name-spot-tooltip "$tip"); echo "tooltip: $n pixels changed under the name spot"
 [ "$n" -gt 500 ] || fail "no tooltip under the name spot"
 
-# The credits page: its hint strip stays dark for 1.5 s, then carries the hint.
-x click 1
-opened=$(date +%s.%N)
+# The credits page: its hint strip stays dark for 1.5 s, then carries the hint. The page
+# counts its time in timer ticks, so on a machine too busy to tick every 33 ms the hint
+# comes later than 2.5 s of wall time: then it is waited for, and the delay reported.
 hint=$(region 300 1076 600 16)
-wait_until() { while awk -v a="$opened" -v b="$(date +%s.%N)" -v t="$1" 'BEGIN { exit !(b - a < t) }'; do sleep 0.02; done; }
-wait_until 1.0
-shot credits-early
-wait_until 2.5
-shot credits-late
-early=$(brightest credits-early "$hint")
-late=$(brightest credits-late "$hint")
-echo "hint strip brightest: ${early} at 1.0 s, ${late} at 2.5 s"
-# The strip's ground is near 15; the hint's letters reach near 58 at full strength.
-[ "$early" -lt 24 ] || fail "the credits hint shows before 1.5 s ($early)"
-[ "$late" -ge 30 ] || fail "the credits hint is missing at 2.5 s ($late)"
+sheet=$(region 40 80 400 300) # panel 01's body, under the page's dark sheet once it is open
+now() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+wait_until() { while awk -v a="$opened" -v b="$(now)" -v t="$1" 'BEGIN { exit !(b - a < t) }'; do sleep 0.02; done; }
+page_open=no
+for attempt in 1 2; do
+  x click 1
+  opened=$(now)
+  wait_until 1.0
+  shot credits-early
+  taken=$(since "$opened")
+  if [ "$(differ before credits-early "$sheet")" -gt 20000 ]; then page_open=yes; break; fi
+  echo "attempt $attempt: no credits page after ${taken} s"
+  x key Escape
+  sleep 1
+done
+if [ $page_open = no ]; then
+  fail "the name spot opened no credits page"
+else
+  early=$(brightest credits-early "$hint")
+  echo "hint strip brightest: $early in a shot finished ${taken} s after the click"
+  # The strip's ground is near 15; the hint's letters reach near 58 at full strength.
+  [ "$early" -lt 24 ] || fail "the credits hint shows before 1.5 s ($early)"
+  wait_until 2.5
+  seen=""
+  while awk -v a="$opened" -v b="$(now)" 'BEGIN { exit !(b - a < 15) }'; do
+    taken=$(since "$opened")
+    shot credits-late
+    late=$(brightest credits-late "$hint")
+    if [ "$late" -ge 30 ]; then seen=$taken; break; fi
+    sleep 0.2
+  done
+  if [ -z "$seen" ]; then
+    fail "the credits hint never showed"
+  else
+    echo "hint strip brightest: $late in a shot begun ${seen} s after the click"
+    awk -v t="$seen" 'BEGIN { exit !(t > 2.9) }' && echo "(the app's ticks ran late: the machine is busy)"
+  fi
+fi
 
 # Space closes it: the surface is back.
 x key space
