@@ -268,7 +268,7 @@ juce::File findOnPath (const juce::String& program, const juce::String& path)
         if (! juce::File::isAbsolutePath (dir))
             continue;
         const auto candidate = juce::File (dir).getChildFile (program);
-        if (candidate.existsAsFile() && candidate.hasReadAccess() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+        if (candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
             return candidate;
     }
     return {};

@@ -36,6 +36,7 @@ MidiLinksSystem systemMidiLinks();
 
 // The first executable file called `program` in the folders of a PATH text; none when no folder holds one.
 juce::File findOnPath (const juce::String& program, const juce::String& path);
+
 // Opens the standalone wrapper's audio and MIDI settings; false when there is no wrapper.
 bool openStandalonePorts();
 

@@ -3,6 +3,8 @@
 
 #include "MidiMenuRig.h"
 
+#include <cstdlib>
+
 using namespace vesk::pelquen::ui;
 using vesk::MidiMap;
 
@@ -392,6 +394,39 @@ TEST (FindOnPath, TakesTheFirstExecutableFileOfTheAbsoluteFolders)
     }
     root.deleteRecursively();
 }
+
+#if JUCE_LINUX
+TEST (SystemMidiLinks, OpensAFolderThroughXdgOpenWithThePathAsOneArgument)
+{
+    const auto root = juce::File::createTempFile ("xdg");
+    const auto bin = root.getChildFile ("bin"), empty = root.getChildFile ("empty");
+    ASSERT_TRUE (bin.createDirectory().wasOk());
+    ASSERT_TRUE (empty.createDirectory().wasOk());
+    const auto record = root.getChildFile ("opened");
+    const auto script = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + record.getFullPathName() + "'\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (script.setExecutePermission (true));
+    // Nothing in the name may reach a shell.
+    const auto folder = root.getChildFile ("My \"$HOME\" `id` Folder");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    const auto system = systemMidiLinks();
+
+    ::setenv ("PATH", empty.getFullPathName().toRawUTF8(), 1);
+    EXPECT_FALSE (system.openFolder (folder)) << "no xdg-open: nothing opens, and it says so";
+
+    ::setenv ("PATH", (empty.getFullPathName() + ":" + bin.getFullPathName()).toRawUTF8(), 1);
+    EXPECT_TRUE (system.openFolder (folder));
+    ::setenv ("PATH", path.toRawUTF8(), 1);
+
+    for (int i = 0; i < 200 && record.getSize() == 0; ++i)
+        juce::Thread::sleep (10);
+    EXPECT_EQ (record.loadFileAsString(), "1|" + folder.getFullPathName());
+    root.deleteRecursively();
+}
+#endif
 
 TEST_F (LinksMenu, IdsTheMenuDidNotOfferDoNothing)
 {
