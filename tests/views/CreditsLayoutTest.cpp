@@ -33,6 +33,7 @@ struct CreditsLayout : vesk::test::LookRig
                 found.push_back (&item);
         return found;
     }
+    static std::vector<const Item*> ofStyle (Layout&&, Style) = delete; // the pointers would dangle
 
     static float nameWidth (const juce::String& text, float s) { return engraved (s, 0.1f).getStringWidthFloat (text); }
 };
@@ -152,7 +153,8 @@ TEST_F (CreditsLayout, ANameThatDoesNotFitStartsTheNextRowEvenWhenALaterOneWould
     const float column = wide + gap + narrow + 4.0f;
     ASSERT_LT (column, wide + gap + middle);
     const float width = column + 80.0f, left = 40.0f;
-    const auto names = ofStyle (buildFixture (table, width, s), kNameLine);
+    const auto layout = buildFixture (table, width, s);
+    const auto names = ofStyle (layout, kNameLine);
     ASSERT_EQ (names.size(), 3u);
 
     EXPECT_EQ (names[0]->text, "MMMMMM");
