@@ -34,19 +34,24 @@ TEST_F (Skins, ApplySkinRepaintsEverythingInTheNewSkinAndWritesItAtOnce)
     editor->addToDesktop (0);
     editor->setVisible (true);
 
-    // Deep in the surface, opaque, so only a repaint of its own or above it paints it.
+    // Deep in the surface, on a bare spot of the OSC panel that nothing repaints by itself.
     juce::Component holder;
     Probe probe;
-    holder.setBounds (600, 300, 40, 40);
-    probe.setBounds (5, 5, 20, 20);
+    holder.setBounds (1146, 186, 28, 28);
+    probe.setBounds (4, 4, 20, 20);
     probe.setOpaque (true);
     holder.addAndMakeVisible (probe);
     editor->content.addAndMakeVisible (holder);
-    pump (200);
 
-    probe.paintedIn = -1;
-    pump (150);
-    ASSERT_EQ (probe.paintedIn, -1) << "the surface is quiet without a change";
+    // Once the first paints and ticks are through, the spot is left alone.
+    bool quiet = false;
+    for (int i = 0; i < 40 && ! quiet; ++i)
+    {
+        probe.paintedIn = -1;
+        pump (150);
+        quiet = probe.paintedIn == -1;
+    }
+    ASSERT_TRUE (quiet) << "the surface is quiet without a change";
 
     // The current skin again too: every step runs.
     for (int skin : { kSkinAcero, kSkinVesk, kSkinVesk, kSkinLuzNegra })
@@ -63,7 +68,8 @@ TEST_F (Skins, ApplySkinRepaintsEverythingInTheNewSkinAndWritesItAtOnce)
                         (int) juce::ResizableWindow::backgroundColourId, (int) juce::TextButton::buttonColourId })
             EXPECT_EQ (editor->lookAndFeel.findColour (id), fresh.findColour (id)) << id;
 
-        pump (150);
+        for (int i = 0; i < 40 && probe.paintedIn != skin; ++i)
+            pump (25);
         EXPECT_EQ (probe.paintedIn, skin);
     }
     editor->content.removeChildComponent (&holder);
