@@ -16,9 +16,16 @@ for name in "Dub Floor" "Mr. Bass"; do
   printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<VESK_PELQUEN presetName="%s" factory="0" version="0.4.11"/>\r\n' "$name" >"$presets/$name.pelquen"
 done
 start_jack
+export VESK_WINDOW_CHECK=1
 start_app "$app"
 [ -n "$window" ] || { echo "no window titled VESK HALVORINE appeared"; sed -n 1,40p "$work/app.log"; exit 1; }
-sleep 2
+# The window is made again with its native title bar at the editor's first tick; wait for that.
+for _ in $(seq 150); do
+  grep -q '^VESK WINDOW  native yes' "$work/app.log" && break
+  sleep 0.2
+done
+grep -q '^VESK WINDOW  native yes' "$work/app.log" || { echo "the window never got its title bar"; sed -n 1,40p "$work/app.log"; exit 1; }
+sleep 1.5
 
 status=0
 fail() { echo "$1"; status=1; }
@@ -44,34 +51,63 @@ differ() {
   compare -metric AE -fuzz 3% "$work/a.png" "$work/b.png" null: 2>&1 | cut -d' ' -f1
 }
 
+# shot_until NAME REGION MORE: screenshots until more than MORE pixels of the region differ
+# from the first screenshot (a busy app may take a moment), at most 4 s; sets n.
+shot_until() {
+  for _ in $(seq 10); do
+    shot "$1"
+    n=$(differ before "$1" "$2")
+    [ "$n" -gt "$3" ] && return
+    sleep 0.4
+  done
+}
+
+# click_for DX DY NAME REGION MORE: clicks a design point until the region changes that much.
+# A second click only when a very busy app let the first go by (that is reported).
+click_for() {
+  for attempt in 1 2; do
+    x mousemove $(at "$1" "$2") click 1
+    sleep 1
+    shot_until "$3" "$4" "$5"
+    [ "$n" -gt "$5" ] && return
+    echo "$3: nothing after click $attempt"
+  done
+}
+
+# gone REGION: waits (at most 8 s) until the region looks as in the first screenshot again,
+# with the pointer off the window so that no tooltip comes up meanwhile.
+gone() {
+  x mousemove $((X + WIDTH + 40)) $((Y + 100))
+  for _ in $(seq 20); do
+    sleep 0.4
+    shot now
+    [ "$(differ before now "$1")" -lt 1000 ] && return
+  done
+  fail "a menu stayed open after Esc"
+}
+
 shot before
 echo "surface at scale $s, offset $((X + dx)),$((Y + dy))"
 
 # The PRESETS menu opens below its key; Esc puts it away.
-x mousemove $(at 492 29) click 1
-sleep 1
-shot preset-menu
-below=$(region 380 46 260 520)
-n=$(differ before preset-menu "$below"); echo "menu: $n pixels changed below the key"
+click_for 492 29 preset-menu "$(region 380 46 260 520)" 20000
+echo "menu: $n pixels changed below the key"
 [ "$n" -gt 20000 ] || fail "the PRESETS key opened no menu below it"
 x key Escape
-sleep 0.6
+gone "$(region 380 46 260 520)"
 
 # The view menu opens under the skin button.
-x mousemove $(at 1164 29) click 1
-sleep 1
-shot view-menu
-n=$(differ before view-menu "$(region 900 46 300 300)"); echo "view menu: $n pixels changed below the skin button"
+click_for 1164 29 view-menu "$(region 900 46 300 300)" 5000
+echo "view menu: $n pixels changed below the skin button"
 [ "$n" -gt 5000 ] || fail "the skin button opened no menu"
 x key Escape
-sleep 0.6
+gone "$(region 900 46 300 300)"
 
 # The name spot's tooltip, after the pointer has rested on it.
 x mousemove $(at 150 28)
 sleep 1.6
-shot name-spot-tooltip
-tip=$(region 60 40 420 60)
-n=$(differ before name-spot-tooltip "$tip"); echo "tooltip: $n pixels changed under the name spot"
+shot_until name-spot-tooltip "$(region 60 40 420 60)" 500
+echo "tooltip: $n pixels changed under the name spot"
 [ "$n" -gt 500 ] || fail "no tooltip under the name spot"
 
 # The credits page: its hint strip stays dark for 1.5 s, then carries the hint. The page
@@ -118,11 +154,16 @@ else
   fi
 fi
 
-# Space closes it: the surface is back.
+# Space closes it: the surface is back (a busy app may take a moment to get there).
 x key space
-sleep 0.8
-shot credits-closed
-n=$(differ before credits-closed "$(region 0 60 1200 1000)"); echo "after Space: $n pixels differ from before the page"
+n=-1
+for _ in $(seq 20); do
+  sleep 0.4
+  shot credits-closed
+  n=$(differ before credits-closed "$(region 0 60 1200 1000)")
+  [ "$n" -lt 60000 ] && break
+done
+echo "after Space: $n pixels differ from before the page"
 [ "$n" -lt 60000 ] || fail "Space left the credits page open"
 
 app_alive || fail "the app exited early"
