@@ -4,10 +4,15 @@
 #include "editor/GestureNaming.h"
 #include "editor/LayoutTable.h"
 #include "editor/ModuleMenu.h"
+#include "editor/TopBarText.h"
+#include "lookandfeel/IconKey.h"
 #include "lookandfeel/Learnable.h"
 #include "lookandfeel/LookAndFeel.h"
+#include "lookandfeel/SkinButton.h"
 #include "processor/Processor.h"
 #include "views/TrigKeys.h"
+#include "views/Credits.h"
+#include "views/MidiMenuModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -31,6 +36,8 @@ public:
 
     using Knob = vesk::pelquen::ui::Learnable<juce::Slider>;
     using Key = vesk::pelquen::ui::Learnable<juce::TextButton>;
+    using IconKey = vesk::pelquen::ui::IconKey;
+    using LearnableIconKey = vesk::pelquen::ui::Learnable<IconKey>;
     using Slot = vesk::pelquen::layout::Slot;
 
     // The design surface; every control, view and panel is its child.
@@ -146,6 +153,30 @@ public:
     static const std::vector<TickDuty>& tickDuties();
 
     //==============================================================================
+    // Top bar (TopBar.cpp): its keys, the MIDI key's menu and the credits page.
+    void buildTopBar();
+    void showMidiLinks();
+    void openThanks();
+    void undoFromKey (bool redo);
+
+    // Presets (Presets.cpp): stepping, the PRESETS menu, SAVE.
+    void stepPreset (int delta);
+    void showPresetMenu();
+    void choosePreset (const vesk::pelquen::ui::MenuModel& menu, const juce::Array<juce::File>& files, int id);
+    void savePreset();
+    void saveChosenFile (const juce::File& chosen);
+    void saveUserPreset (const juce::File& file);
+
+    // View menu and skins (Skins.cpp).
+    void showViewMenu();
+    void chooseView (int id, juce::Rectangle<int> freeArea); // the free area of the display at that moment
+    void applySkin (vesk::pelquen::Skin skin);
+
+    // Panel hooks (PanelHooks.cpp), for the panels' own toggles.
+    void closeOpenPanels();  // RANDOM dock, RESET panel, HISTORY panel, pad panel, each through its toggle
+    void rebuildPadPanel();  // when open: closed and opened again, so it takes the new skin
+
+    //==============================================================================
     // Layout (Layout.cpp). Controls of later sections register at their slot with place();
     // layoutContent then gives each its rectangle from the layout table.
     void layoutContent();
@@ -194,6 +225,22 @@ public:
     Key clearLocksKey { "CLEAR LOCKS" };
     Key letGoKey { "LET GO" };
 
+    // Top bar (TopBar.cpp). The icon keys take their tooltips as their names.
+    Key prevPresetKey { "<" };
+    juce::TextButton presetKey;
+    Key nextPresetKey { ">" };
+    juce::TextButton saveKey { "SAVE" };
+    IconKey midiKey { "MIDI", IconKey::kMidi };
+    vesk::pelquen::ui::SkinButton skinButton { "skin" };
+    LearnableIconKey randomKey { vesk::pelquen::topbar::randomTip, IconKey::kRandom };
+    LearnableIconKey undoKey { vesk::pelquen::topbar::undoTip, IconKey::kUndo };
+    LearnableIconKey redoKey { vesk::pelquen::topbar::redoTip, IconKey::kRedo };
+    LearnableIconKey historyKey { vesk::pelquen::topbar::historyTip, IconKey::kHistory };
+    LearnableIconKey resetKey { vesk::pelquen::topbar::resetTip, IconKey::kReset };
+    IconKey wxyzKey { vesk::pelquen::topbar::wxyzTip, IconKey::kPad };
+    vesk::thanks::NameSpot nameSpot;
+    vesk::thanks::Page thanksPage { "VESK HALVORINE" };
+
     // Global controls marked with what the last audio block used (timer).
     std::vector<std::pair<juce::Slider*, int>> heardKnobs;
     std::vector<std::pair<juce::Button*, int>> heardToggles;
@@ -229,6 +276,9 @@ public:
     } nameAgain;
     int releasedGesture = 0; // gestureCount at the last release
     juce::String transactionBefore; // the current undo transaction's name at the last tick or move
+
+    // The SAVE dialog (Presets.cpp): the pending one, replaced by the next SAVE.
+    std::unique_ptr<juce::FileChooser> presetChooser;
 
     // Status line and hint line.
     juce::String statusText;

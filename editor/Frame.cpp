@@ -28,6 +28,7 @@ VeskPelquenEditor::VeskPelquenEditor (VeskPelquenProcessor& p)
     buildVoiceSections();
     buildSequenceSection();
     buildStepKeys();
+    buildTopBar();
 
     selectTrack (processorRef.currentTrack.load());
     holdStep (-1);

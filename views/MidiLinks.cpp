@@ -2,6 +2,8 @@
 
 #include "processor/Processor.h"
 
+#include <unistd.h>
+
 namespace vesk::pelquen::ui
 {
 namespace
@@ -215,9 +217,10 @@ void chooseFromMidiLinks (VeskPelquenProcessor& processor, const MenuModel& menu
         const auto folder = MidiMap::controllersFolder();
         if (! folder.isDirectory())
             folder.createDirectory();
-        if (system.openFolder)
-            system.openFolder (folder);
-        say (status, "CONTROLLER  |  THE CONTROLLERS FOLDER");
+        if (! system.openFolder || system.openFolder (folder))
+            say (status, "CONTROLLER  |  THE CONTROLLERS FOLDER");
+        else
+            say (status, "CONTROLLER  |  XDG-OPEN IS NOT INSTALLED  |  THE FOLDER IS MUSIC / KELMORIA / CONTROLLERS");
     }
     else if (id >= firstMapFileId && id < firstMapFileId + maxMapFiles)
     {
@@ -240,8 +243,35 @@ MidiLinksSystem systemMidiLinks()
 {
     MidiLinksSystem system;
     system.openPorts = [] { openStandalonePorts(); };
-    system.openFolder = [] (const juce::File& folder) { folder.startAsProcess(); };
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE's own opening reports success whenever it could fork, and goes through a shell;
+    // this runs xdg-open itself, with the folder as its one argument, once it is known to be there.
+    system.openFolder = [] (const juce::File& folder)
+    {
+        const auto xdgOpen = findOnPath ("xdg-open", juce::SystemStats::getEnvironmentVariable ("PATH", {}));
+        if (! xdgOpen.existsAsFile())
+            return false;
+        juce::ChildProcess process;
+        return process.start (juce::StringArray { xdgOpen.getFullPathName(), folder.getFullPathName() }, 0);
+    };
+   #else
+    system.openFolder = [] (const juce::File& folder) { return folder.startAsProcess(); };
+   #endif
     return system;
+}
+
+juce::File findOnPath (const juce::String& program, const juce::String& path)
+{
+    for (const auto& dir : juce::StringArray::fromTokens (path, ":", {}))
+    {
+        // An empty entry means the working folder, which is no place to look for programs.
+        if (! juce::File::isAbsolutePath (dir))
+            continue;
+        const auto candidate = juce::File (dir).getChildFile (program);
+        if (candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
 }
 
 void showMidiLinks (VeskPelquenProcessor& processor, juce::Component* anchor, StatusFn status)

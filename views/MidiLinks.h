@@ -27,12 +27,16 @@ constexpr int maxMapFiles = 280;
 struct MidiLinksSystem
 {
     std::function<void()> openPorts;                  // the standalone's audio and MIDI settings
-    std::function<void (const juce::File&)> openFolder; // the file browser at a folder
+    std::function<bool (const juce::File&)> openFolder; // the file browser at a folder; false when there is none
 };
 
 // The standalone wrapper's settings dialog (nothing outside the standalone app) and the
-// system's own opening of a folder.
+// system's own opening of a folder (on Linux through xdg-open, when it is installed).
 MidiLinksSystem systemMidiLinks();
+
+// The first executable file called `program` in the folders of a PATH text; none when no folder holds one.
+juce::File findOnPath (const juce::String& program, const juce::String& path);
+
 // Opens the standalone wrapper's audio and MIDI settings; false when there is no wrapper.
 bool openStandalonePorts();
 

@@ -3,6 +3,8 @@
 
 #include "MidiMenuRig.h"
 
+#include <cstdlib>
+
 using namespace vesk::pelquen::ui;
 using vesk::MidiMap;
 
@@ -16,10 +18,11 @@ struct LinksMenu : vesk::test::MidiMenuRig
     MenuModel menu;
     int portsOpened = 0;
     juce::Array<juce::File> foldersOpened;
+    bool canOpenFolders = true;
 
     MidiLinksSystem fakeSystem()
     {
-        return { [this] { ++portsOpened; }, [this] (const juce::File& f) { foldersOpened.add (f); } };
+        return { [this] { ++portsOpened; }, [this] (const juce::File& f) { foldersOpened.add (f); return canOpenFolders; } };
     }
 
     juce::StringArray open()
@@ -349,6 +352,81 @@ TEST_F (LinksMenu, ShowingTheControllersFolderMakesItFirst)
     EXPECT_EQ (foldersOpened, juce::Array<juce::File> ({ controllersFolder() }));
     EXPECT_EQ (said, juce::StringArray ({ "CONTROLLER  |  THE CONTROLLERS FOLDER" }));
 }
+
+TEST_F (LinksMenu, AFolderThatCannotBeOpenedIsReportedAsSuch)
+{
+    canOpenFolders = false;
+    open();
+    choose (showControllersFolderId);
+    EXPECT_EQ (foldersOpened.size(), 1);
+    EXPECT_EQ (said, juce::StringArray ({ "CONTROLLER  |  XDG-OPEN IS NOT INSTALLED  |  THE FOLDER IS MUSIC / KELMORIA / CONTROLLERS" }));
+}
+
+TEST (FindOnPath, TakesTheFirstExecutableFileOfTheAbsoluteFolders)
+{
+    const auto root = juce::File::createTempFile ("path");
+    ASSERT_TRUE (root.createDirectory().wasOk());
+    const auto a = root.getChildFile ("a"), b = root.getChildFile ("b"), c = root.getChildFile ("c");
+    for (const auto& dir : { a, b, c })
+        ASSERT_TRUE (dir.createDirectory().wasOk());
+    ASSERT_TRUE (a.getChildFile ("xdg-open").replaceWithText ("not executable"));
+    ASSERT_TRUE (b.getChildFile ("xdg-open").createDirectory().wasOk()); // a folder of that name
+    ASSERT_TRUE (c.getChildFile ("xdg-open").replaceWithText ("#!/bin/sh\n"));
+    ASSERT_TRUE (c.getChildFile ("xdg-open").setExecutePermission (true));
+
+    const auto path = [] (juce::StringArray dirs) { return dirs.joinIntoString (":"); };
+    const struct { juce::String path; juce::File found; } cases[] {
+        { path ({ a.getFullPathName(), b.getFullPathName(), c.getFullPathName() }), c.getChildFile ("xdg-open") },
+        { path ({ a.getFullPathName(), b.getFullPathName() }), {} },
+        { "", {} },
+        // An empty or relative entry would look in whatever folder the app was started from.
+        { path ({ "", "c", a.getFullPathName() }), {} },
+    };
+    {
+        const juce::File previous = juce::File::getCurrentWorkingDirectory();
+        root.setAsCurrentWorkingDirectory();
+        for (const auto& k : cases)
+        {
+            SCOPED_TRACE (k.path);
+            EXPECT_EQ (findOnPath ("xdg-open", k.path), k.found);
+        }
+        previous.setAsCurrentWorkingDirectory();
+    }
+    root.deleteRecursively();
+}
+
+#if JUCE_LINUX
+TEST (SystemMidiLinks, OpensAFolderThroughXdgOpenWithThePathAsOneArgument)
+{
+    const auto root = juce::File::createTempFile ("xdg");
+    const auto bin = root.getChildFile ("bin"), empty = root.getChildFile ("empty");
+    ASSERT_TRUE (bin.createDirectory().wasOk());
+    ASSERT_TRUE (empty.createDirectory().wasOk());
+    const auto record = root.getChildFile ("opened");
+    const auto script = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + record.getFullPathName() + "'\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (script.setExecutePermission (true));
+    // Nothing in the name may reach a shell.
+    const auto folder = root.getChildFile ("My \"$HOME\" `id` Folder");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    const auto system = systemMidiLinks();
+
+    ::setenv ("PATH", empty.getFullPathName().toRawUTF8(), 1);
+    EXPECT_FALSE (system.openFolder (folder)) << "no xdg-open: nothing opens, and it says so";
+
+    ::setenv ("PATH", (empty.getFullPathName() + ":" + bin.getFullPathName()).toRawUTF8(), 1);
+    EXPECT_TRUE (system.openFolder (folder));
+    ::setenv ("PATH", path.toRawUTF8(), 1);
+
+    for (int i = 0; i < 200 && record.getSize() == 0; ++i)
+        juce::Thread::sleep (10);
+    EXPECT_EQ (record.loadFileAsString(), "1|" + folder.getFullPathName());
+    root.deleteRecursively();
+}
+#endif
 
 TEST_F (LinksMenu, IdsTheMenuDidNotOfferDoNothing)
 {
