@@ -4,6 +4,8 @@
 #include "lookandfeel/Learnable.h"
 #include "lookandfeel/LookAndFeel.h"
 #include "processor/Processor.h"
+#include "views/ScorpionView.h"
+#include "views/VivuriStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -70,6 +72,18 @@ public:
     void buildVoiceSections();
 
     //==============================================================================
+    // Scorpion view (ScorpionWiring.cpp): section 01, its slots and its animation step.
+    void buildScorpionView();
+    void animateScorpion();
+    int stepKeysPage() const;
+
+    //==============================================================================
+    // Echo, space, mixer and ZUVUVI (EffectSections.cpp).
+    void buildEffectSections();
+    void keepTheBlend();
+    void followPadLayout();
+
+    //==============================================================================
     // Held step (HeldStep.cpp).
     void holdStep (int step);
 
@@ -97,6 +111,9 @@ public:
     vesk::pelquen::LookAndFeel lookAndFeel;
     Content content { *this };
 
+    // Scorpion view (ScorpionWiring.cpp).
+    vesk::pelquen::ui::ScorpionView scorpionView { processorRef };
+
     // Voice sections: track keys I..IV, then the controls bound to the chosen track.
     std::array<juce::TextButton, 4> trackKeys;
     std::vector<TrackControl> trackControls; // 56 after construction, never shrinks
@@ -106,6 +123,19 @@ public:
     juce::OwnedArray<juce::ComboBox> voiceBoxes;
     Key syncKey { "SYNC" };
     Key muteKey { "MUTE" };
+
+    // Echo, space, mixer and ZUVUVI (EffectSections.cpp).
+    Key echoKey { "ECHO" }, spaceKey { "SPACE" };
+    juce::ComboBox echoTypeBox, echoTimeBox, spaceTypeBox;
+    Knob echoFeedbackKnob, echoLevelKnob, spaceSizeKnob, spaceDecayKnob, spaceLevelKnob;
+    Knob driveKnob, widthKnob, outKnob;
+    Key mixLockKey { "LOCK" };
+    Key vivuriKey { "ZUVUVI" }, tideKey { "TIDE" }, padKey { "PAD" };
+    Knob padXSlider, padYSlider;
+    juce::ComboBox routeBox, crossingBox, tideRateBox, tideShapeBox;
+    Knob ferryKnob;
+    juce::TextButton keepKey { "KEEP" };
+    vesk::pelquen::ui::VivuriStrip vivuriStrip { processorRef };
 
     // Global controls marked with what the last audio block used (timer).
     std::vector<std::pair<juce::Slider*, int>> heardKnobs;

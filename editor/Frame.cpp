@@ -24,8 +24,11 @@ VeskPelquenEditor::VeskPelquenEditor (VeskPelquenProcessor& p)
     currentSkin = settings::readSkin (*settings);
     lookAndFeel.applyColours();
 
-    // The voices, then the sections after them in panel order; each place()s its controls.
+    // The scorpion, the voices, then the sections after them in panel order; each
+    // place()s its controls.
+    buildScorpionView();
     buildVoiceSections();
+    buildEffectSections();
 
     selectTrack (processorRef.currentTrack.load());
     holdStep (-1);

@@ -22,9 +22,12 @@ void VeskPelquenEditor::timerCallback()
     fixStandaloneWindow();
 
     display = processorRef.engine.readDisplay();
+    animateScorpion();
+    repaintSlot (Slot::vivuriStrip); // it draws the live crossing
 
     refreshTrackControls();
     followChosenTrack();
+    followPadLayout();
 
     // The wordmark's second word glows with the accents.
     float accent = 0.0f;
