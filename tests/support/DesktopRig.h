@@ -20,7 +20,8 @@ namespace vesk::test
 // user's route: hit test, the component's own handlers, then its mouse listeners.
 // Points are in the component's own coordinates. Timers run while the rig waits.
 //
-// The test program registers the private display once:
+// The program runs on a private display: lookandfeel/GuiRig.h registers one, or register
+// it once yourself:
 //   static auto* const display = ::testing::AddGlobalTestEnvironment (new vesk::test::PrivateDisplay);
 class DesktopRig
 {

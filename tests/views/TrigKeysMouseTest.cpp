@@ -17,8 +17,6 @@ using namespace vesk::pelquen::ui;
 using namespace vesk::pelquen::ui::trigkeys;
 using test::DesktopRig;
 
-[[maybe_unused]] static auto* const display = ::testing::AddGlobalTestEnvironment (new test::PrivateDisplay);
-
 namespace
 {
 constexpr int kW = 1124, kH = 92;
@@ -194,7 +192,12 @@ TEST_F (KeysOnDesktop, PressMatrix)
         const float muteBefore = plain (paramIndex (row.value, kMute));
         const int undoBefore = undoNames().size();
 
-        rig->click (centre (row.key), row.mods);
+        // A menu opens at the press; seen before the release, which a menu may take as
+        // a click outside it.
+        rig->press (centre (row.key), row.mods);
+        const bool menuAtPress = DesktopRig::menuShowing();
+        juce::PopupMenu::dismissAllActiveMenus();
+        rig->release (centre (row.key));
         DesktopRig::wait (30);
 
         switch (row.effect)
@@ -211,11 +214,7 @@ TEST_F (KeysOnDesktop, PressMatrix)
                 EXPECT_EQ (step (0, 2).trig, before.trig);
                 break;
             case Effect::hold: EXPECT_EQ (holds, std::vector<int> { row.value }); break;
-            case Effect::menu:
-                EXPECT_TRUE (DesktopRig::menuShowing());
-                juce::PopupMenu::dismissAllActiveMenus();
-                DesktopRig::wait (30);
-                break;
+            case Effect::menu: EXPECT_TRUE (menuAtPress); break;
         }
         if (row.effect != Effect::flipTrig && row.effect != Effect::clearLocks)
         {
@@ -228,6 +227,10 @@ TEST_F (KeysOnDesktop, PressMatrix)
         if (row.effect != Effect::hold)
         {
             EXPECT_TRUE (holds.empty());
+        }
+        if (row.effect != Effect::menu)
+        {
+            EXPECT_FALSE (menuAtPress);
         }
 
         const auto names = undoNames();
@@ -467,6 +470,30 @@ TEST_F (KeysOnDesktop, ReleaseBeforeTheHoldKeepsTheFlip)
     EXPECT_TRUE (step (0, 2).trig);
     EXPECT_TRUE (holds.empty());
     EXPECT_EQ (labels (undoNames())[0], "I  STEP 3  TRIG");
+}
+
+TEST_F (KeysOnDesktop, ADragAwayAndBackNeverHolds)
+{
+    rig->press (centre (stepKey (2)));
+    rig->drag (centre (stepKey (3)));
+    rig->drag (centre (stepKey (2)));
+    DesktopRig::wait (kHoldWaitMs);
+    EXPECT_TRUE (holds.empty()) << "the timer stopped at step 4 and does not start again";
+    rig->release (centre (stepKey (2)));
+    EXPECT_TRUE (step (0, 2).trig);
+    EXPECT_TRUE (step (0, 3).trig);
+}
+
+TEST_F (KeysOnDesktop, StepsBeyondTheLengthCanStillBeEdited)
+{
+    auto pattern = processor->bank.patterns[0];
+    pattern.tracks[0].length = 5;
+    processor->setPatternTo (pattern, "SETUP");
+    ASSERT_TRUE (keys->lookOf (stepKey (9)).dim);
+
+    rig->click (centre (stepKey (9)));
+    EXPECT_TRUE (step (0, 9).trig);
+    EXPECT_FALSE (keys->lookOf (stepKey (9)).lit) << "but they never show their trig";
 }
 
 TEST_F (KeysOnDesktop, HoverFollowsThePointer)

@@ -14,8 +14,6 @@ using namespace vesk::pelquen::ui;
 using namespace vesk::pelquen::ui::strip;
 using test::DesktopRig;
 
-[[maybe_unused]] static auto* const display = ::testing::AddGlobalTestEnvironment (new test::PrivateDisplay);
-
 namespace
 {
 constexpr int kW = 340, kLineH = 52, kPadH = 132;
@@ -55,6 +53,18 @@ protected:
     {
         setPlain (kVivuriPad, 1.0f);
         view->setSize (kW, kPadH);
+    }
+
+    // A menu opens at the press; it is looked for before the release, which a menu may
+    // take as a click outside it, and then dismissed.
+    bool opensAMenu (juce::Point<float> at, juce::ModifierKeys mods = DesktopRig::left)
+    {
+        rig->press (at, mods);
+        const bool shown = DesktopRig::menuShowing();
+        juce::PopupMenu::dismissAllActiveMenus();
+        rig->release (at);
+        DesktopRig::wait (30);
+        return shown;
     }
 
     juce::StringArray undoLabels() const
@@ -194,37 +204,22 @@ TEST_F (StripOnDesktop, APadWithoutHeightDoesNothing)
 TEST_F (StripOnDesktop, ClicksThatSpeakOrOpenTheShoreMenu)
 {
     const float cell = kW / 8.0f;
-    rig->click ({ cell / 2, 10 });
+    EXPECT_FALSE (opensAMenu ({ cell / 2, 10 }));
     EXPECT_EQ (said, juce::StringArray ("SHORE A  |  ALWAYS THE KNOBS  |  TURN A KNOB AND SHORE A CHANGES"));
-    EXPECT_FALSE (DesktopRig::menuShowing());
 
     said.clear();
-    rig->click ({ cell * 2.5f, 10 });
-    DesktopRig::wait (30);
-    EXPECT_TRUE (DesktopRig::menuShowing()) << "cell C opens its shore menu";
-    juce::PopupMenu::dismissAllActiveMenus();
-    DesktopRig::wait (30);
+    EXPECT_TRUE (opensAMenu ({ cell * 2.5f, 10 })) << "cell C opens its shore menu";
     EXPECT_TRUE (said.isEmpty()) << "a dismissed menu says nothing";
+    EXPECT_TRUE (opensAMenu ({ cell * 6.5f, 10 })) << "beyond the route: still a menu";
 
-    rig->click ({ cell * 6.5f, 10 }); // beyond the route: still a menu
-    DesktopRig::wait (30);
-    EXPECT_TRUE (DesktopRig::menuShowing());
-    juce::PopupMenu::dismissAllActiveMenus();
-    DesktopRig::wait (30);
-
-    rig->click ({ cell - 1, 10 }); // the gap between cells
-    rig->click ({ 100, 31 });      // between the cells and the line
+    EXPECT_FALSE (opensAMenu ({ cell - 1, 10 })) << "the gap between cells";
+    EXPECT_FALSE (opensAMenu ({ 100, 31 })) << "between the cells and the line";
     EXPECT_TRUE (said.isEmpty());
-    EXPECT_FALSE (DesktopRig::menuShowing());
 
     padLayout();
     rig->click ({ 200, 8 });
     EXPECT_EQ (said, juce::StringArray ("CORNER W  |  ALWAYS THE KNOBS  |  TURN A KNOB AND W CHANGES"));
-    rig->click ({ 200, 50 });
-    DesktopRig::wait (30);
-    EXPECT_TRUE (DesktopRig::menuShowing()) << "corner Y opens the menu of shore C";
-    juce::PopupMenu::dismissAllActiveMenus();
-    DesktopRig::wait (30);
+    EXPECT_TRUE (opensAMenu ({ 200, 50 })) << "corner Y opens the menu of shore C";
     EXPECT_TRUE (undoLabels().isEmpty());
 }
 
@@ -236,13 +231,12 @@ TEST_F (StripOnDesktop, PopupClicksAreLeftToTheEditor)
         rig->press ({ cell * 3, 44 }, mods);
         rig->drag ({ cell * 5, 44 });
         rig->release ({ cell * 5, 44 });
-        rig->click ({ cell * 2.5f, 10 }, mods);
+        EXPECT_FALSE (opensAMenu ({ cell * 2.5f, 10 }, mods));
         rig->click ({ cell / 2, 10 }, mods);
     }
     DesktopRig::wait (30);
     EXPECT_FALSE (view->draggingFerry);
     EXPECT_EQ (plain (kVivuriPos), 0.0f);
-    EXPECT_FALSE (DesktopRig::menuShowing());
     EXPECT_TRUE (said.isEmpty());
     EXPECT_TRUE (undoLabels().isEmpty());
 }
