@@ -4,6 +4,7 @@
 #include "model/KnobMapping.h"
 #include "model/UndoNames.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace vesk::pelquen;
@@ -43,12 +44,22 @@ TEST_F (EditorBinding, FiftySixTrackControlsOnePerEntry)
     EXPECT_EQ (knobs, 43);
     EXPECT_EQ (boxes, 11);
     EXPECT_EQ (toggles, 2);
-    EXPECT_EQ (editor->captions.size(), 43u);
+    const auto isTrackControl = [&controls] (const juce::Component* w)
+    { return std::any_of (controls.begin(), controls.end(), [w] (const auto& c) { return c.widget == w; }); };
+    EXPECT_EQ (std::count_if (editor->captions.begin(), editor->captions.end(),
+                              [&] (const auto& c) { return isTrackControl (c.first); }), 43);
     EXPECT_EQ (&widgetOf<juce::Button> (kMute), &editor->muteKey);
     EXPECT_EQ (&widgetOf<juce::Button> (kSync), &editor->syncKey);
-    // Track controls have no attachments and no heard lists of their own.
-    EXPECT_TRUE (editor->sliderAttachments.empty());
-    EXPECT_TRUE (editor->heardKnobs.empty());
+    // Track controls have no attachments and no heard lists of their own: a knob of the
+    // chosen track follows its parameter only through the refresh.
+    for (const auto& [knob, index] : editor->heardKnobs)
+        EXPECT_FALSE (isTrackControl (knob)) << index;
+    auto& cutoff = widgetOf<juce::Slider> (kCutoff);
+    const double shown = cutoff.getValue();
+    setPlain (paramIndex (editor->chosenTrack(), kCutoff), 2345.0f);
+    EXPECT_EQ (cutoff.getValue(), shown);
+    editor->refreshTrackControls();
+    EXPECT_NEAR (cutoff.getValue(), 2345.0, 0.5);
 }
 
 TEST_F (EditorBinding, MidiTargetsFollowTheChosenTrack)
@@ -372,6 +383,9 @@ TEST_F (EditorBinding, GlobalBindingsAttachAndRegister)
     juce::ComboBox keys;
     editor.reset();
     auto local = std::make_unique<VeskPelquenEditor> (*processor);
+    // The editor's own sections bound theirs already.
+    const auto sliders = local->sliderAttachments.size(), buttons = local->buttonAttachments.size(),
+               combos = local->comboAttachments.size(), heard = local->heardKnobs.size(), captions = local->captions.size();
     local->toggle (seq, kSeqOn, "SEQ", "pill");
     local->toggle (lock, kMixLock, "MIX LOCK", "pill");
     local->knob (swing, kSwing, "SWING", "tip", "roll");
@@ -385,12 +399,12 @@ TEST_F (EditorBinding, GlobalBindingsAttachAndRegister)
     EXPECT_EQ (swing.getDoubleClickReturnValue(), getParamSpec (kSwing).def);
     EXPECT_EQ (keys.getNumItems(), getParamSpec (kKeysMode).choices.size());
     EXPECT_EQ (keys.getItemId (0), 1);
-    EXPECT_EQ (local->sliderAttachments.size(), 2u);
-    EXPECT_EQ (local->buttonAttachments.size(), 2u);
-    EXPECT_EQ (local->comboAttachments.size(), 1u);
+    EXPECT_EQ (local->sliderAttachments.size(), sliders + 2u);
+    EXPECT_EQ (local->buttonAttachments.size(), buttons + 2u);
+    EXPECT_EQ (local->comboAttachments.size(), combos + 1u);
     // ZUVUVI and TEMPO get no heard marks.
-    EXPECT_EQ (local->heardKnobs.size(), 1u);
-    EXPECT_EQ (local->captions.size(), 43u + 2u);
+    EXPECT_EQ (local->heardKnobs.size(), heard + 1u);
+    EXPECT_EQ (local->captions.size(), captions + 2u);
 
     swing.setValue (0.3 * getParamSpec (kSwing).max, juce::sendNotificationSync);
     EXPECT_NEAR (plain (kSwing), 0.3f * getParamSpec (kSwing).max, 1.0e-3f);

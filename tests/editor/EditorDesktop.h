@@ -4,6 +4,8 @@
 
 #include "model/UndoNames.h"
 
+#include <functional>
+
 namespace vesk::test
 {
 // The editor in a window of its own on the test program's X server, driven through its
@@ -73,6 +75,19 @@ struct EditorDesktop : EditorRig
         for (const auto& d : processor->undoManager.getUndoDescriptions())
             labels.add (pelquen::ui::undoLabelOf (d));
         return labels;
+    }
+
+    // Runs the message loop until the condition holds, for at most the given time.
+    static bool waitFor (const std::function<bool()>& condition, int ms = 2000)
+    {
+        const auto end = juce::Time::currentTimeMillis() + ms;
+        while (! condition())
+        {
+            if (juce::Time::currentTimeMillis() >= end)
+                return false;
+            pump (5);
+        }
+        return true;
     }
 
     static juce::Component* openMenu()

@@ -2,6 +2,8 @@
 
 #include "model/UndoNames.h"
 
+#include <functional>
+
 using namespace vesk;
 using namespace vesk::pelquen;
 using Slot = VeskPelquenEditor::Slot;
@@ -25,6 +27,14 @@ struct EffectSections : test::EditorRig
     {
         auto* param = processor->params[(size_t) index];
         param->setValueNotifyingHost (knob);
+    }
+
+    // Runs the message loop (the editor's timer among it) until the condition holds.
+    static bool waitFor (const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 400 && ! condition(); ++i)
+            pump (5);
+        return condition();
     }
 
     float knobOf (int index) const { return processor->params[(size_t) index]->getValue(); }
@@ -152,8 +162,7 @@ TEST_F (EffectSections, TheZuvuviSectionFollowsPad)
     showsLine();
 
     setPlain (kVivuriPad, 1.0f);
-    pump (120);
-    EXPECT_TRUE (e.padShown);
+    ASSERT_TRUE (waitFor ([&] { return e.padShown; })) << "the timer follows PAD";
     EXPECT_EQ (e.vivuriStrip.getBounds(), juce::Rectangle<int> (822, 732, 340, 132));
     EXPECT_FALSE (e.routeBox.isVisible());
     EXPECT_FALSE (e.ferryKnob.isVisible());
@@ -170,7 +179,7 @@ TEST_F (EffectSections, TheZuvuviSectionFollowsPad)
         EXPECT_GT (children.indexOf (c), strip);
 
     setPlain (kVivuriPad, 0.0f);
-    pump (120);
+    ASSERT_TRUE (waitFor ([&] { return ! e.padShown; }));
     showsLine();
 }
 

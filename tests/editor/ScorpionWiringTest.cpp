@@ -111,16 +111,14 @@ TEST_F (ScorpionWiring, RightClickOnTheTailOpensItsMidiMenu)
         const float resonance = plain (paramIndex (track, kResonance));
 
         click (view(), onTheTail(), right);
-        pump (50);
+        ASSERT_TRUE (waitFor ([] { return openMenu() != nullptr; })) << "a menu opens";
         auto* menu = openMenu();
-        ASSERT_NE (menu, nullptr) << "a menu opens";
         EXPECT_FLOAT_EQ (plain (paramIndex (track, kResonance)), resonance) << "the click moves nothing";
 
         menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
         menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        pump (80);
+        EXPECT_TRUE (waitFor ([this] { return openMenu() == nullptr && processor->midiMap->learnTarget.load() >= 0; }));
 
-        EXPECT_EQ (openMenu(), nullptr);
         EXPECT_EQ (processor->midiMap->learnTarget.load(), paramIndex (track, kResonance));
         EXPECT_EQ (editor->statusText, "MIDI LEARN  |  " + getTrackName (track)
                                            + " RESONANCE  |  MOVE A KNOB OR FADER ON YOUR CONTROLLER");

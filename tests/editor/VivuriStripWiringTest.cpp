@@ -44,8 +44,8 @@ TEST_F (StripWiring, DragsAndClicksSpeakOnTheStatusLine)
         setPlain (kVivuriOn, c.crossing ? 1.0f : 0.0f);
         setPlain (kVivuriPos, 0.0f);
         setPlain (kVivuriPadX, 0.0f);
-        pump (100); // the section takes the layout of PAD
-        ASSERT_EQ (strip.getHeight(), c.pad ? 132 : 52);
+        // The next tick lays the section out for PAD.
+        ASSERT_TRUE (waitFor ([&] { return strip.getHeight() == (c.pad ? 132 : 52); }));
         editor->say ({});
         const float ferry = plain (kVivuriPos), padX = plain (kVivuriPadX);
         const auto before = history();
