@@ -88,8 +88,23 @@ public:
                 juce::Thread::sleep (1);
     }
 
-    // Whether a pop-up menu (or any other modal window) is showing.
-    static bool menuShowing() { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }
+    // Runs the message loop until the condition holds, at most maxMs; whether it held.
+    template <typename Condition>
+    static bool waitFor (Condition&& condition, int maxMs)
+    {
+        const auto end = juce::Time::currentTimeMillis() + maxMs;
+        while (! condition())
+        {
+            if (juce::Time::currentTimeMillis() >= end)
+                return false;
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        }
+        return true;
+    }
+
+    // Closes the pop-up menus that are open; whether there were any.
+    static bool closeMenus() { return juce::PopupMenu::dismissAllActiveMenus(); }
 
     juce::Component& component;
 

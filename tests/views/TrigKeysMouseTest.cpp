@@ -21,6 +21,7 @@ namespace
 {
 constexpr int kW = 1124, kH = 92;
 constexpr int kHoldWaitMs = 600; // comfortably past the 380 ms hold
+constexpr int kStallMs = 5000;   // how long a loaded machine may keep the hold waiting
 
 int stepKey (int slot) { return kFirstStepKey + slot; }
 
@@ -94,19 +95,19 @@ protected:
     juce::StringArray redoNames() const { return processor->undoManager.getRedoDescriptions(); }
 
     // Presses step 3 of the chosen track and keeps the button down past the hold; what
-    // happens meanwhile runs after `atMs`.
-    void holdStep3 (const std::function<void()>& meanwhile = {}, int atMs = 120)
+    // happens meanwhile runs `atMs` after the press, before the hold.
+    void holdStep3 (const std::function<void()>& meanwhile = {}, int atMs = 40)
     {
         const auto at = centre (stepKey (2));
         rig->press (at);
         if (meanwhile)
         {
             DesktopRig::wait (atMs);
+            ASSERT_TRUE (holds.empty()) << "the machine stalled past the hold";
             meanwhile();
-            DesktopRig::wait (kHoldWaitMs - atMs);
         }
-        else
-            DesktopRig::wait (kHoldWaitMs);
+        EXPECT_TRUE (DesktopRig::waitFor ([this] { return ! holds.empty(); }, kStallMs));
+        DesktopRig::wait (50);
         rig->release (at);
     }
 
@@ -195,8 +196,8 @@ TEST_F (KeysOnDesktop, PressMatrix)
         // A menu opens at the press; seen before the release, which a menu may take as
         // a click outside it.
         rig->press (centre (row.key), row.mods);
-        const bool menuAtPress = DesktopRig::menuShowing();
-        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_EQ (keys->pressedKey, row.key) << "the press reached the key";
+        const bool menuAtPress = DesktopRig::closeMenus();
         rig->release (centre (row.key));
         DesktopRig::wait (30);
 
@@ -321,10 +322,9 @@ TEST_F (KeysOnDesktop, HoldTakesTheToggleBack)
     const auto undoBefore = undoNames();
 
     rig->press (centre (stepKey (2)));
-    DesktopRig::wait (100);
     EXPECT_TRUE (step (0, 2).trig) << "the press flips at once";
     EXPECT_TRUE (holds.empty());
-    DesktopRig::wait (kHoldWaitMs - 100);
+    EXPECT_TRUE (DesktopRig::waitFor ([this] { return ! holds.empty(); }, kStallMs));
 
     EXPECT_EQ (holds, std::vector<int> { 2 });
     EXPECT_TRUE (step (0, 2) == before);
@@ -464,7 +464,7 @@ TEST_F (KeysOnDesktop, HoldAfterANewerEdit)
 TEST_F (KeysOnDesktop, ReleaseBeforeTheHoldKeepsTheFlip)
 {
     rig->press (centre (stepKey (2)));
-    DesktopRig::wait (150);
+    DesktopRig::wait (50);
     rig->release (centre (stepKey (2)));
     DesktopRig::wait (kHoldWaitMs);
     EXPECT_TRUE (step (0, 2).trig);

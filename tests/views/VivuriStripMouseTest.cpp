@@ -60,8 +60,7 @@ protected:
     bool opensAMenu (juce::Point<float> at, juce::ModifierKeys mods = DesktopRig::left)
     {
         rig->press (at, mods);
-        const bool shown = DesktopRig::menuShowing();
-        juce::PopupMenu::dismissAllActiveMenus();
+        const bool shown = DesktopRig::closeMenus();
         rig->release (at);
         DesktopRig::wait (30);
         return shown;
