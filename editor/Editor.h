@@ -13,6 +13,8 @@
 #include "views/TrigKeys.h"
 #include "views/Credits.h"
 #include "views/MidiMenuModel.h"
+#include "views/ScorpionView.h"
+#include "views/VivuriStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -83,6 +85,16 @@ public:
     void buildVoiceSections();
 
     //==============================================================================
+    // Scorpion view (ScorpionWiring.cpp): section 01, its slots and its animation step.
+    void buildScorpionView();
+    void animateScorpion();
+    int stepKeysPage() const;
+
+    //==============================================================================
+    // Echo, space, mixer and ZUVUVI (EffectSections.cpp).
+    void buildEffectSections();
+    void keepTheBlend();
+
     // Sequence and transport (SequenceSection.cpp).
     void buildSequenceSection();
     void patternClicked (int k);
@@ -196,6 +208,9 @@ public:
     vesk::pelquen::LookAndFeel lookAndFeel;
     Content content { *this };
 
+    // Scorpion view (ScorpionWiring.cpp).
+    vesk::pelquen::ui::ScorpionView scorpionView { processorRef };
+
     // Voice sections: track keys I..IV, then the controls bound to the chosen track.
     std::array<juce::TextButton, 4> trackKeys;
     std::vector<TrackControl> trackControls; // 56 after construction, never shrinks
@@ -240,6 +255,19 @@ public:
     IconKey wxyzKey { vesk::pelquen::topbar::wxyzTip, IconKey::kPad };
     vesk::thanks::NameSpot nameSpot;
     vesk::thanks::Page thanksPage { "VESK HALVORINE" };
+
+    // Echo, space, mixer and ZUVUVI (EffectSections.cpp).
+    Key echoKey { "ECHO" }, spaceKey { "SPACE" };
+    juce::ComboBox echoTypeBox, echoTimeBox, spaceTypeBox;
+    Knob echoFeedbackKnob, echoLevelKnob, spaceSizeKnob, spaceDecayKnob, spaceLevelKnob;
+    Knob driveKnob, widthKnob, outKnob;
+    Key mixLockKey { "LOCK" };
+    Key vivuriKey { "ZUVUVI" }, tideKey { "TIDE" }, padKey { "PAD" };
+    Knob padXSlider, padYSlider;
+    juce::ComboBox routeBox, crossingBox, tideRateBox, tideShapeBox;
+    Knob ferryKnob;
+    juce::TextButton keepKey { "KEEP" };
+    vesk::pelquen::ui::VivuriStrip vivuriStrip { processorRef };
 
     // Global controls marked with what the last audio block used (timer).
     std::vector<std::pair<juce::Slider*, int>> heardKnobs;

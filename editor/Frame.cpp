@@ -24,11 +24,14 @@ VeskPelquenEditor::VeskPelquenEditor (VeskPelquenProcessor& p)
     currentSkin = settings::readSkin (*settings);
     lookAndFeel.applyColours();
 
-    // The voices, then the sections after them in panel order; each place()s its controls.
+    // The scorpion, the voices, then the sections after them in panel order; each
+    // place()s its controls.
+    buildScorpionView();
     buildVoiceSections();
     buildSequenceSection();
     buildStepKeys();
     buildTopBar();
+    buildEffectSections();
 
     selectTrack (processorRef.currentTrack.load());
     holdStep (-1);

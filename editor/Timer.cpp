@@ -39,7 +39,7 @@ const std::vector<VeskPelquenEditor::TickDuty>& VeskPelquenEditor::tickDuties()
         // The RANDOM dock's ORIGINAL key and the MIDI RANDOM request go here.
         { "midi key", &E::lightMidiKey },
         { "snapshot", &E::takeSnapshot },
-        // The scorpion's animation step goes here.
+        { "scorpion", &E::animateScorpion },
         { "step keys", &E::moveStepKeys },
         { "chosen track", &E::followChosenTrack },
         { "zuvuvi layout", &E::followVivuriLayout },

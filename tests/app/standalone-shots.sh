@@ -30,19 +30,12 @@ near() { # near "r,g,b" "r,g,b" tolerance
     for (i = 1; i <= 3; i++) { d = x[i] - y[i]; if (d < 0) d = -d; if (d > t) exit 1 } }'
 }
 
-# shoot NAME [W H]: resizes the window (when a size is given), screenshots it, probes it.
-shoot() {
-  local name=$1 win
-  win=$(app_window)
-  if [ $# -ge 3 ]; then
-    DISPLAY=$display xdotool windowmove "$win" 0 40 windowsize "$win" "$2" "$3"
-    sleep 1.5
-  fi
-  local shot="$out/standalone-$name.png"
-  DISPLAY=$display import -window "$win" "$shot" 2>/dev/null || { fail "$name: no screenshot"; return; }
+# probe NAME SHOT [W H]: prints what is wrong with a screenshot, if anything.
+probe() {
+  local name=$1 shot=$2
   local w h
   read -r w h < <(identify -format '%w %h' "$shot")
-  if [ $# -ge 3 ] && { [ "$w" != "$2" ] || [ "$h" != "$3" ]; }; then fail "$name: window is ${w}x$h, not ${2}x$3"; fi
+  if [ $# -ge 4 ] && { [ "$w" != "$3" ] || [ "$h" != "$4" ]; }; then echo "$name: window is ${w}x$h, not ${3}x$4"; fi
 
   # Where the surface lies: scale, then floored centring offsets.
   local geo
@@ -55,23 +48,48 @@ shoot() {
   if [ "$dx" -ge 4 ]; then
     for x in $((dx / 2)) $((w - 1 - dx / 2)); do
       local c; c=$(rgb "$shot" "$x" $((h / 2)))
-      [ "$c" = "$margin" ] || fail "$name: margin at $x,$((h / 2)) is $c, not $margin"
+      [ "$c" = "$margin" ] || echo "$name: margin at $x,$((h / 2)) is $c, not $margin"
     done
   fi
   if [ "$dy" -ge 4 ]; then
     local c; c=$(rgb "$shot" $((w / 2)) $((dy / 2)))
-    [ "$c" = "$margin" ] || fail "$name: margin at $((w / 2)),$((dy / 2)) is $c, not $margin"
+    [ "$c" = "$margin" ] || echo "$name: margin at $((w / 2)),$((dy / 2)) is $c, not $margin"
   fi
 
-  # Bare spots of the OSC and the scorpion panels, in design pixels.
-  for spot in "1160 200" "600 300"; do
+  # Bare spots of the OSC and the scorpion panels (beside the track keys, below the
+  # scorpion view), in design pixels.
+  for spot in "1160 200" "600 480"; do
     local px py c
     read -r px py < <(awk -v s="$s" -v dx="$dx" -v dy="$dy" -v p="$spot" 'BEGIN { split (p, q, " ");
       printf "%d %d", dx + q[1] * s, dy + q[2] * s }')
     c=$(rgb "$shot" "$px" "$py")
-    near "$c" "$panel" 3 || fail "$name: panel body at $px,$py is $c, not near $panel"
+    near "$c" "$panel" 3 || echo "$name: panel body at $px,$py is $c, not near $panel"
   done
-  echo "$name: ${w}x$h, scale $s, offset $dx,$dy -> $shot"
+  echo "ok $name: ${w}x$h, scale $s, offset $dx,$dy -> $shot"
+}
+
+# shoot NAME [W H]: resizes the window (when a size is given), screenshots it, probes it.
+# A busy machine may take a while to lay the window out again: a few more tries first.
+shoot() {
+  local name=$1 win report
+  win=$(app_window)
+  if [ $# -ge 3 ]; then
+    DISPLAY=$display xdotool windowmove "$win" 0 40 windowsize "$win" "$2" "$3"
+    sleep 1.5
+  fi
+  local shot="$out/standalone-$name.png"
+  for attempt in 1 2 3 4 5; do
+    DISPLAY=$display import -window "$win" "$shot" 2>/dev/null || { report="$name: no screenshot"; sleep 1; continue; }
+    report=$(probe "$name" "$shot" "${@:2}")
+    [ "$(grep -vc '^ok ' <<<"$report")" = 0 ] && break
+    sleep 1
+  done
+  while read -r line; do
+    case $line in
+      ok\ *) echo "${line#ok }" ;;
+      *) fail "$line" ;;
+    esac
+  done <<<"$report"
 }
 
 shoot fitted

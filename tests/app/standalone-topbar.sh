@@ -44,10 +44,15 @@ region() { awk -v s="$s" -v ox=$((X + dx)) -v oy=$((Y + dy)) -v px="$1" -v py="$
   'BEGIN { printf "%dx%d+%d+%d", pw * s, ph * s, ox + px * s, oy + py * s }'; }
 # brightest grey level (0..255) of a screen region of a screenshot
 brightest() { convert "$out/$1.png" -crop "$2" +repage -colorspace Gray -format "%[fx:round(255*maxima)]" info:; }
-# pixels that differ between two screenshots within a region
+# the scorpion view moves all the time: blacked out where a comparison must ignore it
+scorpion() { awk -v s="$s" -v ox=$((X + dx)) -v oy=$((Y + dy)) \
+  'BEGIN { printf "rectangle %d,%d %d,%d", ox + 36 * s, oy + 94 * s, ox + 728 * s, oy + 456 * s }'; }
+# pixels that differ between two screenshots within a region (MASK "still": without the scorpion)
 differ() {
-  convert "$out/$1.png" -crop "$3" +repage "$work/a.png"
-  convert "$out/$2.png" -crop "$3" +repage "$work/b.png"
+  local draw=()
+  [ "${4:-}" = still ] && draw=(-fill black -draw "$(scorpion)")
+  convert "$out/$1.png" "${draw[@]}" -crop "$3" +repage "$work/a.png"
+  convert "$out/$2.png" "${draw[@]}" -crop "$3" +repage "$work/b.png"
   compare -metric AE -fuzz 3% "$work/a.png" "$work/b.png" null: 2>&1 | cut -d' ' -f1
 }
 
@@ -81,7 +86,7 @@ gone() {
   for _ in $(seq 20); do
     sleep 0.4
     shot now
-    [ "$(differ before now "$1")" -lt 1000 ] && return
+    [ "$(differ before now "$1" still)" -lt 1000 ] && return
   done
   fail "a menu stayed open after Esc"
 }
@@ -160,7 +165,7 @@ n=-1
 for _ in $(seq 20); do
   sleep 0.4
   shot credits-closed
-  n=$(differ before credits-closed "$(region 0 60 1200 1000)")
+  n=$(differ before credits-closed "$(region 0 60 1200 1000)" still)
   [ "$n" -lt 60000 ] && break
 done
 echo "after Space: $n pixels differ from before the page"
