@@ -1,9 +1,13 @@
 #pragma once
 
 #include "editor/LayoutTable.h"
+#include "editor/PanelState.h"
 #include "lookandfeel/Learnable.h"
 #include "lookandfeel/LookAndFeel.h"
+#include "pad/panel/PadPanel.h"
 #include "processor/Processor.h"
+#include "views/HistoryPanel.h"
+#include "views/RandomDock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -90,6 +94,23 @@ public:
     void paintContent (juce::Graphics&);
 
     //==============================================================================
+    // Panels (Panels.cpp; the two docks in Docks.cpp): RANDOM, RESET, HISTORY and the pad,
+    // at most one open, each built when it opens. A panel never closes itself: its close
+    // key and Esc post the toggle to the message loop.
+    using Panel = vesk::pelquen::panels::Panel;
+    void toggleRandomDock();
+    void toggleResetPanel();
+    void toggleHistory();
+    void toggleVeskPad();
+    bool isOpen (Panel) const;
+    void togglePanel (Panel);
+    void closePanels();     // before the credits page covers the surface
+    void rebuildPadPanel(); // after a skin change: a new pad panel in the new colours
+    void placePanels();     // layoutContent's part
+    void lightWxyzKey();    // timer duties
+    void followRandomDock();
+
+    //==============================================================================
     // Members, constructed in this order and destroyed in reverse. A later section adds
     // its controls in its own group, above the attachment lists (they must die first).
 
@@ -111,6 +132,12 @@ public:
     std::vector<std::pair<juce::Slider*, int>> heardKnobs;
     std::vector<std::pair<juce::Button*, int>> heardToggles;
     std::vector<std::pair<juce::ComboBox*, int>> heardChoices;
+
+    // Panels (Panels.cpp, Docks.cpp): sole owners of the open panels, null while closed.
+    std::unique_ptr<vesk::pelquen::ui::RandomDock> randomDock;
+    std::unique_ptr<vesk::pelquen::ui::RandomDock> resetPanel;
+    std::unique_ptr<vesk::pelquen::ui::HistoryPanel> historyPanel;
+    std::unique_ptr<vesk::pad::Panel> padPanel;
 
     // Parameter attachments of the global controls, declared after every control.
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
@@ -145,6 +172,19 @@ public:
     std::array<juce::Component*, vesk::pelquen::layout::kNumSlots> slots {};
 
 private:
+    void openPanel (Panel);
+    void closePanel (Panel);
+    void closeLater (Panel);
+    juce::Component* panelOf (Panel) const;
+    void lightPanelKey (Panel, bool lit);
+    void openDock (Panel);
+    void closeDock (Panel);
+    void openHistory();
+    void openPad();
+    void rollDock (const juce::StringArray& keys, float amount);
+    void flipOriginal();
+    void resetParts (const juce::StringArray& keys);
+
     void timerCallback() override;
     void bankChanged();
     void followChosenTrack();

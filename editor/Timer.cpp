@@ -20,6 +20,8 @@ void VeskPelquenEditor::say (const juce::String& text)
 void VeskPelquenEditor::timerCallback()
 {
     fixStandaloneWindow();
+    lightWxyzKey();
+    followRandomDock();
 
     display = processorRef.engine.readDisplay();
 
