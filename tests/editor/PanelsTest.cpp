@@ -102,18 +102,29 @@ struct EditorPanels : test::EditorRig
         return file.getValue (key, "(none)");
     }
 
-    void click (juce::Component& target, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+    // A press and release at a point of the editor, through its window.
+    void clickAt (juce::Point<float> at, juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier)
     {
         auto* peer = editor->getPeer();
         ASSERT_NE (peer, nullptr);
-        const auto at = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        // The real pointer goes there first: the framework also reads where it really is,
+        // and the window's own events about it come in before the press.
+        juce::Desktop::setMousePosition (editor->localPointToGlobal (at).roundToInt());
+        pump (50);
         for (const auto mods : { juce::ModifierKeys (button), juce::ModifierKeys() })
         {
+            juce::ModifierKeys::currentModifiers = mods;
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                     juce::Time::currentTimeMillis());
             pump (5);
         }
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
+    void click (juce::Component& target, juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier)
+    {
+        clickAt (editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat(), button);
     }
 
     juce::StringArray undoLabels() const
@@ -600,4 +611,69 @@ TEST_F (EditorPanels, ResetPanelMessages)
         EXPECT_EQ (processor->undoManager.getUndoDescriptions().size(), c.steps);
     }
     EXPECT_NEAR (plain (paramIndex (2, kCutoff)), getParamSpec (paramIndex (2, kCutoff)).def, 1.0e-2f);
+}
+
+//==============================================================================
+// HISTORY on the desktop: the rows of real edits, and a click by the mouse on a row.
+TEST_F (EditorPanels, HistoryListsTheStepsAndGoesBackByTheMouse)
+{
+    openEditor (true);
+    processor->setPatternTo ({}, ui::undoName ("CLEAR"));
+    processor->undoManager.clearUndoHistory();
+
+    processor->toggleTrig (0, 0);
+    editor->toggleHistory();
+    auto& history = *editor->historyPanel;
+    const auto top = history.rows().row (0);
+    EXPECT_EQ (top.kind, ui::HistoryRows::Kind::current);
+    EXPECT_EQ (top.label, "I  STEP 1  TRIG");
+    EXPECT_EQ (top.time, juce::Time (ui::undoStampOf (processor->undoManager.getUndoDescriptions()[0])).formatted ("%H:%M:%S"));
+    EXPECT_TRUE (top.time.isNotEmpty());
+
+    // Two more steps reach the open panel through its own reload.
+    processor->toggleTrig (1, 4);
+    processor->toggleTrig (2, 8);
+    pump (300);
+    ASSERT_EQ (history.rows().size(), 4);
+    EXPECT_EQ (history.rows().row (3).label, "OPENED");
+
+    auto& list = history.listBox();
+    clickAt (editor->getLocalPoint (&list, list.getRowPosition (3, true).getCentre()).toFloat());
+    EXPECT_EQ (editor->statusText, "UNDO  |  BACK 3 STEPS");
+    processor->timerCallback();
+    for (const auto& [t, s] : { std::pair { 0, 0 }, { 1, 4 }, { 2, 8 } })
+        EXPECT_FALSE (stepOf (t, s).trig) << t << " " << s;
+    EXPECT_EQ (history.rows().present(), 3);
+}
+
+// A right-click on the pad offers the four axes to learn, and to forget the one linked.
+TEST_F (EditorPanels, PadRightClickOffersTheFourAxes)
+{
+    openEditor (true);
+    processor->midiMap->linkUser (MidiMap::Source::cc, 2, 21, kNumParams + 1);
+    editor->toggleVeskPad();
+    auto& pad = *editor->padPanel;
+
+    clickAt (editor->getLocalPoint (&pad, pad.getPadArea().getCentre()).toFloat(), juce::ModifierKeys::rightButtonModifier);
+    pump (50);
+
+    // The open menu's items, as the accessibility layer reads them.
+    juce::StringArray items;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != editor.get())
+            for (auto* item : window->getChildren())
+                if (auto* handler = item->getAccessibilityHandler())
+                    items.add (handler->getTitle());
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (20);
+
+    const juce::String learnTail = "  -  then move a knob or fader on your controller";
+    const juce::StringArray expected { "THE PAD  |  MIDI",
+                                       "MIDI LEARN WXYZ X" + learnTail,
+                                       "MIDI LEARN WXYZ Y" + learnTail,
+                                       "FORGET MIDI WXYZ Y  (CC 21, channel 2)",
+                                       "MIDI LEARN WXYZ Z" + learnTail,
+                                       "MIDI LEARN WXYZ W" + learnTail };
+    EXPECT_EQ (items, expected);
 }
