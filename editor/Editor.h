@@ -104,7 +104,7 @@ public:
     void toggleVeskPad();
     bool isOpen (Panel) const;
     void togglePanel (Panel);
-    void closePanels();     // before the credits page covers the surface
+    void closeOpenPanels();     // before the credits page covers the surface
     void rebuildPadPanel(); // after a skin change: a new pad panel in the new colours
     void placePanels();     // layoutContent's part
     void lightWxyzKey();    // timer duties

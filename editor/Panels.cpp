@@ -74,7 +74,7 @@ void VeskPelquenEditor::togglePanel (Panel p)
         openPanel (p);
 }
 
-void VeskPelquenEditor::closePanels()
+void VeskPelquenEditor::closeOpenPanels()
 {
     for (auto p : panels::closedByCredits())
         if (isOpen (p))

@@ -148,7 +148,7 @@ TEST_F (EditorPanels, OnePanelAtATime)
         for (auto x : panels::kAllPanels)
         {
             SCOPED_TRACE (juce::String ("open ") + nameOf (x) + " while " + (y ? nameOf (*y) : "nothing") + " is open");
-            editor->closePanels();
+            editor->closeOpenPanels();
             {
                 juce::PropertiesFile file (settings::options());
                 file.setValue ("random", "11|OSC");
@@ -184,7 +184,7 @@ TEST_F (EditorPanels, CreditsCloseAllFourAndEachKeepsItsState)
         editor->togglePanel (p);
         if (editor->randomDock != nullptr)
             editor->randomDock->setState ("5|IV");
-        editor->closePanels();
+        editor->closeOpenPanels();
         EXPECT_EQ (openNames(), "");
         EXPECT_EQ (litNames(), "");
     }
