@@ -4,16 +4,20 @@
 #include "editor/GestureNaming.h"
 #include "editor/LayoutTable.h"
 #include "editor/ModuleMenu.h"
+#include "editor/PanelState.h"
 #include "editor/TopBarText.h"
 #include "lookandfeel/IconKey.h"
 #include "lookandfeel/Learnable.h"
 #include "lookandfeel/LookAndFeel.h"
 #include "lookandfeel/SkinButton.h"
+#include "pad/panel/PadPanel.h"
 #include "processor/Processor.h"
-#include "views/TrigKeys.h"
 #include "views/Credits.h"
+#include "views/HistoryPanel.h"
 #include "views/MidiMenuModel.h"
+#include "views/RandomDock.h"
 #include "views/ScorpionView.h"
+#include "views/TrigKeys.h"
 #include "views/VivuriStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -184,10 +188,6 @@ public:
     void chooseView (int id, juce::Rectangle<int> freeArea); // the free area of the display at that moment
     void applySkin (vesk::pelquen::Skin skin);
 
-    // Panel hooks (PanelHooks.cpp), for the panels' own toggles.
-    void closeOpenPanels();  // RANDOM dock, RESET panel, HISTORY panel, pad panel, each through its toggle
-    void rebuildPadPanel();  // when open: closed and opened again, so it takes the new skin
-
     //==============================================================================
     // Layout (Layout.cpp). Controls of later sections register at their slot with place();
     // layoutContent then gives each its rectangle from the layout table.
@@ -199,6 +199,23 @@ public:
     //==============================================================================
     // Painting (Paint.cpp).
     void paintContent (juce::Graphics&);
+
+    //==============================================================================
+    // Panels (Panels.cpp; the two docks in Docks.cpp): RANDOM, RESET, HISTORY and the pad,
+    // at most one open, each built when it opens. A panel never closes itself: its close
+    // key and Esc post the toggle to the message loop.
+    using Panel = vesk::pelquen::panels::Panel;
+    void toggleRandomDock();
+    void toggleResetPanel();
+    void toggleHistory();
+    void toggleVeskPad();
+    bool isOpen (Panel) const;
+    void togglePanel (Panel);
+    void closeOpenPanels(); // before the credits page covers the surface
+    void rebuildPadPanel(); // after a skin change: a new pad panel in the new colours
+    void placePanels();     // layoutContent's part
+    void lightWxyzKey();    // timer duties
+    void followRandomDock();
 
     //==============================================================================
     // Members, constructed in this order and destroyed in reverse. A later section adds
@@ -274,6 +291,12 @@ public:
     std::vector<std::pair<juce::Button*, int>> heardToggles;
     std::vector<std::pair<juce::ComboBox*, int>> heardChoices;
 
+    // Panels (Panels.cpp, Docks.cpp): sole owners of the open panels, null while closed.
+    std::unique_ptr<vesk::pelquen::ui::RandomDock> randomDock;
+    std::unique_ptr<vesk::pelquen::ui::RandomDock> resetPanel;
+    std::unique_ptr<vesk::pelquen::ui::HistoryPanel> historyPanel;
+    std::unique_ptr<vesk::pad::Panel> padPanel;
+
     // Parameter attachments of the global controls, declared after every control.
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
@@ -336,6 +359,19 @@ public:
     std::array<juce::Component*, vesk::pelquen::layout::kNumSlots> slots {};
 
 private:
+    void openPanel (Panel);
+    void closePanel (Panel);
+    void closeLater (Panel);
+    juce::Component* panelOf (Panel) const;
+    void lightPanelKey (Panel, bool lit);
+    void openDock (Panel);
+    void closeDock (Panel);
+    void openHistory();
+    void openPad();
+    void rollDock (const juce::StringArray& keys, float amount);
+    void flipOriginal();
+    void resetParts (const juce::StringArray& keys);
+
     void timerCallback() override;
     void bankChanged();
 

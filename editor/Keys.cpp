@@ -52,8 +52,11 @@ void VeskPelquenEditor::escape()
     auto& pad = *processorRef.pad;
     keys::EscapeState state;
     state.learning = processorRef.midiMap->learnTarget.load() >= 0;
-    // The RANDOM dock, the RESET, pad and HISTORY panels and the credits page join here
-    // once the editor opens them.
+    state.randomDock = isOpen (Panel::random);
+    state.resetPanel = isOpen (Panel::reset);
+    state.padPanel = isOpen (Panel::pad);
+    state.historyPanel = isOpen (Panel::history);
+    state.credits = thanksPage.isVisible();
     state.stepHeld = heldStep >= 0;
     state.recording = processorRef.recording;
     state.fillOn = processorRef.fillOn;
@@ -81,10 +84,20 @@ void VeskPelquenEditor::escape()
             say ("WXYZ  |  DRIVE AND HOLD OFF");
             break;
         case keys::Escape::closeRandomDock:
+            togglePanel (Panel::random);
+            break;
         case keys::Escape::closeResetPanel:
+            togglePanel (Panel::reset);
+            break;
         case keys::Escape::closePadPanel:
+            togglePanel (Panel::pad);
+            break;
         case keys::Escape::closeHistory:
+            togglePanel (Panel::history);
+            break;
         case keys::Escape::hideCredits:
+            thanksPage.close();
+            break;
         case keys::Escape::nothing:
             break;
     }

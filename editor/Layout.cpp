@@ -66,4 +66,6 @@ void VeskPelquenEditor::layoutContent()
 
     if (auto* tempo = placed (Slot::tempo))
         tempo->setEnabled (processorRef.isStandalone());
+
+    placePanels();
 }

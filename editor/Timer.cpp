@@ -34,9 +34,9 @@ const std::vector<VeskPelquenEditor::TickDuty>& VeskPelquenEditor::tickDuties()
     static const std::vector<TickDuty> duties {
         { "window", &E::fixStandaloneWindow },
         { "focus", &E::takeFocusInTheApp },
-        // The WXYZ key's light (pad panel) goes here.
+        { "wxyz key", &E::lightWxyzKey },
         { "preset key", &E::showPresetName },
-        // The RANDOM dock's ORIGINAL key and the MIDI RANDOM request go here.
+        { "random dock", &E::followRandomDock },
         { "midi key", &E::lightMidiKey },
         { "snapshot", &E::takeSnapshot },
         { "scorpion", &E::animateScorpion },

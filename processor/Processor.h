@@ -89,6 +89,9 @@ public:
     void setValues (const Values& newValues, const juce::String& name);
     void loadFactoryPreset (int index);
     void addHeldStep (const Held& before);
+    // The RESET panel's act: the ticked parts back to their defaults as one undo step.
+    // Returns the keys it reset; empty (and no undo step) when nothing would change.
+    juce::StringArray applyReset (const juce::StringArray& keys);
     static juce::File getUserPresetFolder();
     std::optional<Values> filePresetValues (const juce::File& file) const;
 

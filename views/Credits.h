@@ -30,6 +30,8 @@ public:
     // Covers the parent (becoming its child first if it is not one), shows the page
     // with the scroll and the clock at 0, runs the 33 ms timer and takes the focus.
     void showOver (juce::Component& parent);
+    // Stops the timer and calls onClose.
+    void close();
 
     // The font of every line: the default face at the size with the extra kerning.
     static juce::Font engraved (float size, float kerning);
@@ -52,7 +54,6 @@ public:
     void timerCallback() override;
 
 private:
-    void close();
     void scrollTo (float position);
     void paintItem (juce::Graphics&, size_t index, float t, float bandX);
 

@@ -56,6 +56,39 @@ TEST_F (EditorKeys, EscClosesOrSwitchesOffOneThingAtATimeInItsOrder)
     EXPECT_TRUE (editor->statusText.isEmpty());
 }
 
+TEST_F (EditorKeys, EscClosesTheOpenPanelAfterLearnAndBeforeTheHeldStep)
+{
+    openOnDesktop();
+    using Panel = VeskPelquenEditor::Panel;
+    for (auto panel : { Panel::random, Panel::reset, Panel::history, Panel::pad })
+    {
+        SCOPED_TRACE ((int) panel);
+        editor->togglePanel (panel);
+        pump (20);
+        ASSERT_TRUE (editor->isOpen (panel));
+        processor->midiMap->startLearn (kSwing);
+        editor->holdStep (3);
+
+        // Esc as the editor hears it, wherever the panel put the focus.
+        EXPECT_TRUE (editor->keyPressed (esc()));
+        EXPECT_LT (processor->midiMap->learnTarget.load(), 0);
+        EXPECT_TRUE (editor->isOpen (panel)) << "learning is cancelled first";
+        EXPECT_TRUE (editor->keyPressed (esc()));
+        pump (20);
+        EXPECT_FALSE (editor->isOpen (panel));
+        EXPECT_EQ (editor->heldStep, 3) << "one thing at a time";
+        EXPECT_TRUE (editor->keyPressed (esc()));
+        EXPECT_EQ (editor->heldStep, -1);
+    }
+
+    editor->openThanks();
+    editor->holdStep (3);
+    ASSERT_TRUE (editor->thanksPage.isVisible());
+    EXPECT_TRUE (editor->keyPressed (esc()));
+    EXPECT_FALSE (editor->thanksPage.isVisible());
+    EXPECT_EQ (editor->heldStep, 3);
+}
+
 TEST_F (EditorKeys, OneToFourChooseTracks)
 {
     openOnDesktop();
