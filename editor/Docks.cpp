@@ -33,6 +33,7 @@ void VeskPelquenEditor::openDock (Panel p)
     member = std::move (dock);
     member->onClose = [this, p] { closeLater (p); };
 
+    member->getProperties().set (namesOwnEditsProperty, true); // its rolls and resets are named steps
     content.addAndMakeVisible (*member);
     lightPanelKey (p, true);
     layoutContent();

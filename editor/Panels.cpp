@@ -153,6 +153,7 @@ void VeskPelquenEditor::openHistory()
     historyPanel->onClose = [this] { closeLater (Panel::history); };
     historyPanel->onStatus = [this] (const juce::String& text) { say (text); };
 
+    historyPanel->getProperties().set (namesOwnEditsProperty, true); // it only moves through the steps
     content.addAndMakeVisible (*historyPanel);
     lightPanelKey (Panel::history, true);
     layoutContent();

@@ -235,6 +235,36 @@ TEST_F (EditorMouse, APressInAViewThatNamesItsEditsOpensNoTransactionOfTheEditor
     editor->content.removeChildComponent (&view);
 }
 
+TEST_F (EditorMouse, TheViewsThatNameTheirOwnEditsSaySo)
+{
+    using Panel = VeskPelquenEditor::Panel;
+    auto& e = *editor;
+    const juce::Component* own[] { &e.stepKeys, &e.vivuriStrip, &e.scorpionView, &e.microSlider, &e.conditionBox };
+    for (auto* c : own)
+        EXPECT_TRUE (VeskPelquenEditor::namesOwnEdits (c)) << c->getName();
+    for (const juce::Component* c : { (juce::Component*) &e.tempoKnob, (juce::Component*) &e.fillKey,
+                                      (juce::Component*) &e.echoTypeBox })
+        EXPECT_FALSE (VeskPelquenEditor::namesOwnEdits (c));
+
+    // The panels that only roll, reset or move through the steps, while open.
+    const std::pair<Panel, std::function<juce::Component*()>> panels[] {
+        { Panel::random, [&] { return e.randomDock.get(); } },
+        { Panel::reset, [&] { return e.resetPanel.get(); } },
+        { Panel::history, [&] { return e.historyPanel.get(); } },
+    };
+    for (const auto& [panel, openOne] : panels)
+    {
+        SCOPED_TRACE ((int) panel);
+        e.togglePanel (panel);
+        pump (20);
+        auto* open = openOne();
+        ASSERT_NE (open, nullptr);
+        EXPECT_TRUE (VeskPelquenEditor::namesOwnEdits (open));
+        e.togglePanel (panel);
+        pump (20);
+    }
+}
+
 TEST_F (EditorMouse, APickFromAGlobalChoiceMenuIsNamedAfterIt)
 {
     const auto before = plain (kKeysMode);
