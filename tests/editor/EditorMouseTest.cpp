@@ -78,7 +78,10 @@ TEST_F (EditorMouse, OptionClickResetIsNamedAfterItsChange)
         setPlain (c.index, c.away);
         processor->apvts.copyState(); // the parameter tree has recorded it, as it does within 500 ms
         editor->refreshTrackControls();
-        pump (80);                    // a tick: the press compares with it
+        // A tick: the press compares with it (a loaded machine ticks late).
+        for (int i = 0; i < 300 && editor->tickValues[(size_t) c.index] != plain (c.index); ++i)
+            pump (10);
+        ASSERT_EQ (editor->tickValues[(size_t) c.index], plain (c.index));
         processor->undoManager.clearUndoHistory();
 
         const float before = plain (c.index);
