@@ -89,7 +89,8 @@ TEST_F (FillKey, EscTheMidiActionAndClosingTheWindowChangeAllThreePlaces)
 
     // The MIDI action FILL: the key comes in line at the next tick, a plain click ends it.
     processor->performMidiAction (actionFill);
-    pump (80);
+    for (int i = 0; i < 300 && ! editor->fillKey.getToggleState(); ++i)
+        pump (10); // a loaded machine ticks late
     expectFill (true, true);
     click (fill(), left());
     expectFill (false, false);

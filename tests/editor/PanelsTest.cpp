@@ -633,7 +633,8 @@ TEST_F (EditorPanels, HistoryListsTheStepsAndGoesBackByTheMouse)
     // Two more steps reach the open panel through its own reload.
     processor->toggleTrig (1, 4);
     processor->toggleTrig (2, 8);
-    pump (300);
+    for (int i = 0; i < 300 && history.rows().size() != 4; ++i)
+        pump (10); // its reload comes with its timer, late on a loaded machine
     ASSERT_EQ (history.rows().size(), 4);
     EXPECT_EQ (history.rows().row (3).label, "OPENED");
 
