@@ -106,8 +106,7 @@ TEST_F (CreditsDesktop, TheSpotOpensThePageAndSpaceReturnOrEscCloseIt)
     {
         SCOPED_TRACE (code);
         click ({ 60, 28 });
-        for (int i = 0; i < 100 && ! page->hasKeyboardFocus (false); ++i)
-            pump (10);
+        test::waitFor ([this] { return page->hasKeyboardFocus (false); }, 1000);
         ASSERT_TRUE (page->isShowing());
         EXPECT_EQ (page->getBounds(), parent.getLocalBounds());
         EXPECT_TRUE (page->hasKeyboardFocus (false));
