@@ -1,4 +1,4 @@
-#include "EditorRig.h"
+#include "support/EditorOnDesktop.h"
 
 #include "editor/TrackRange.h"
 #include "model/KnobMapping.h"
@@ -8,7 +8,7 @@
 #include <set>
 
 using namespace vesk::pelquen;
-using vesk::test::EditorRig;
+using vesk::test::EditorOnDesktop;
 using vesk::test::HostView;
 using Key = VeskPelquenEditor::Key;
 
@@ -19,7 +19,7 @@ int hostIndex (VeskPelquenProcessor& p, int index) { return p.params[(size_t) in
 juce::String lastUndoLabel (VeskPelquenProcessor& p) { return ui::undoLabelOf (p.undoManager.getUndoDescription()); }
 } // namespace
 
-struct EditorBinding : EditorRig
+struct EditorBinding : EditorOnDesktop
 {
     void SetUp() override { open(); }
 };
@@ -176,30 +176,18 @@ TEST_F (EditorBinding, WhileAStepIsHeldTheKnobWritesALock)
 TEST_F (EditorBinding, OneUndoTakesALockDragBack)
 {
     // The real mouse path: the editor on the desktop at scale 1, a drag up the CUTOFF knob.
-    editor->setSize (1200, 1100);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    pump (50); // the first tick has chosen the processor's track again
+    useDesignSize();
+    putOnDesktop(); // the first tick has chosen the processor's track again
     editor->selectTrack (1);
     editor->holdStep (4);
     processor->undoManager.clearUndoHistory();
     const float track = plain (paramIndex (1, kCutoff));
 
-    auto* peer = editor->getPeer();
-    ASSERT_NE (peer, nullptr);
     const auto centre = layout::trackEntryBounds (kCutoff).getCentre().toFloat();
-    auto mouse = [&] (juce::Point<float> at, juce::ModifierKeys mods)
-    {
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
-        pump (5);
-    };
-    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-    mouse (centre, left);
+    pointer->press (centre);
     for (int dy = 4; dy <= 60; dy += 4)
-        mouse (centre.translated (0.0f, (float) -dy), left);
-    mouse (centre.translated (0.0f, -60.0f), {});
+        pointer->drag (centre.translated (0.0f, (float) -dy));
+    pointer->release (centre.translated (0.0f, -60.0f));
 
     EXPECT_FALSE (controlOf (kCutoff).dragging);
     EXPECT_EQ (plain (paramIndex (1, kCutoff)), track);

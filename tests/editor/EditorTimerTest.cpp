@@ -1,5 +1,5 @@
 // The editor's tick: its duties in order, and what each brings up to date.
-#include "EditorRig.h"
+#include "support/EditorRig.h"
 
 #include "midimap/MidiMap.h"
 

@@ -1,4 +1,4 @@
-#include "EditorRig.h"
+#include "support/EditorRig.h"
 
 #include "model/UndoNames.h"
 
@@ -27,14 +27,6 @@ struct EffectSections : test::EditorRig
     {
         auto* param = processor->params[(size_t) index];
         param->setValueNotifyingHost (knob);
-    }
-
-    // Runs the message loop (the editor's timer among it) until the condition holds.
-    static bool waitFor (const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 400 && ! condition(); ++i)
-            pump (5);
-        return condition();
     }
 
     float knobOf (int index) const { return processor->params[(size_t) index]->getValue(); }

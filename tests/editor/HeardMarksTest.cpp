@@ -1,7 +1,7 @@
 // Marks of what the last audio block used: the thresholds of knobs, toggles and choice
 // boxes, then the editor marking bound controls, and a choice box that shows the heard
 // choice's name while keeping its own selection.
-#include "EditorRig.h"
+#include "support/EditorRig.h"
 
 #include "editor/HeardMarks.h"
 

@@ -1,6 +1,6 @@
 // Holding a step: the editor's hold, the held-step row's controls and what each writes,
 // and STEPS and SPEED following the chosen track.
-#include "EditorRig.h"
+#include "support/EditorRig.h"
 
 #include "model/UndoNames.h"
 

@@ -1,4 +1,4 @@
-#include "EditorRig.h"
+#include "support/EditorOnDesktop.h"
 
 #include "editor/DockSetup.h"
 #include "model/PelquenRandom.h"
@@ -36,7 +36,7 @@ Slot keySlotOf (Panel p)
     return Slot::random;
 }
 
-struct EditorPanels : test::EditorRig
+struct EditorPanels : test::EditorOnDesktop
 {
     // Keys for the top bar's slots while the editor has none of its own there.
     std::array<juce::TextButton, 4> standInKeys;
@@ -51,10 +51,8 @@ struct EditorPanels : test::EditorRig
                 editor->place (keySlotOf (p), standInKeys[(size_t) p]);
         if (onDesktop)
         {
-            editor->setSize (1200, 1100);
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            pump (50);
+            useDesignSize();
+            putOnDesktop();
         }
     }
 
@@ -102,37 +100,18 @@ struct EditorPanels : test::EditorRig
         return file.getValue (key, "(none)");
     }
 
-    // A press and release at a point of the editor, through its window.
+    // A press and release at a point of the editor, through its window. The pointer goes
+    // there first: the window's own events about it come in before the press.
     void clickAt (juce::Point<float> at, juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier)
     {
-        auto* peer = editor->getPeer();
-        ASSERT_NE (peer, nullptr);
-        // The real pointer goes there first: the framework also reads where it really is,
-        // and the window's own events about it come in before the press.
-        juce::Desktop::setMousePosition (editor->localPointToGlobal (at).roundToInt());
+        pointer->move (at);
         pump (50);
-        for (const auto mods : { juce::ModifierKeys (button), juce::ModifierKeys() })
-        {
-            juce::ModifierKeys::currentModifiers = mods;
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis());
-            pump (5);
-        }
-        juce::ModifierKeys::currentModifiers = {};
+        pointer->click (at, juce::ModifierKeys (button));
     }
 
     void click (juce::Component& target, juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier)
     {
-        clickAt (editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat(), button);
-    }
-
-    juce::StringArray undoLabels() const
-    {
-        juce::StringArray labels;
-        for (const auto& d : processor->undoManager.getUndoDescriptions())
-            labels.add (ui::undoLabelOf (d));
-        return labels;
+        clickAt (centreIn (target), button);
     }
 };
 } // namespace

@@ -1,6 +1,6 @@
 // How long a status message stays: the rule with a clock handed in, then the editor's
 // status line on its own ticks.
-#include "EditorRig.h"
+#include "support/EditorRig.h"
 
 #include "editor/StatusLine.h"
 

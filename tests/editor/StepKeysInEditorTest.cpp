@@ -1,10 +1,11 @@
 // The step keys and the held-step row inside the editor, driven by real mouse events on
 // a desktop: drag painting as one undo step, press and hold, knobs writing locks on the
 // held step, and a MICRO drag.
-#include "EditorDesktop.h"
+#include "support/EditorOnDesktop.h"
+
+#include "views/TrigKeysLayout.h"
 
 using namespace vesk::pelquen;
-using vesk::test::DesktopRig;
 
 namespace
 {
@@ -15,10 +16,21 @@ struct StepKeysInEditor : vesk::test::EditorOnDesktop
     void SetUp() override
     {
         show();
+        pointer->settleMs = 0;
         processor->setPatternTo (Pattern {}, {});
         processor->apvts.copyState();
         processor->undoManager.clearUndoHistory();
         pump (40);
+    }
+
+    juce::Point<float> centreOf (const juce::Component& c) const { return at (c.getBounds().toFloat().getCentre()); }
+
+    // The centre of step key `slot` (0..15) of the step keys.
+    juce::Point<float> stepKey (int slot) const
+    {
+        const auto& keys = editor->stepKeys;
+        const auto box = ui::trigkeys::keyBox (ui::trigkeys::kFirstStepKey + slot, (float) keys.getWidth(), (float) keys.getHeight());
+        return at (box.getCentre() + keys.getPosition().toFloat());
     }
 
     // Presses step key `slot` and keeps it down past the hold; `meanwhile` runs after
@@ -198,11 +210,8 @@ TEST_F (StepKeysInEditor, MicroDragIsOneUndoStep)
     const auto centre = at (b.getCentre());
     for (int n = 0; n < 2; ++n)
     {
-        juce::MouseWheelDetails wheel { 0.0f, 0.25f, false, false, false };
-        desk->move (centre);
-        editor->getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
-                                             editor->getPeer()->globalToLocal (editor->localPointToGlobal (centre)),
-                                             juce::Time::currentTimeMillis(), wheel);
+        moveTo (centre);
+        pointer->wheel (centre, 0.0f, 0.25f);
         pump (30);
     }
     labels = undoLabels();

@@ -1,4 +1,4 @@
-#include "EditorRig.h"
+#include "support/EditorOnDesktop.h"
 
 #include "editor/PresetFiles.h"
 #include "editor/PresetMenu.h"
@@ -7,7 +7,7 @@
 #include "model/UndoNames.h"
 
 using namespace vesk::pelquen;
-using vesk::test::EditorRig;
+using vesk::test::EditorOnDesktop;
 using Slot = VeskPelquenEditor::Slot;
 
 namespace
@@ -20,39 +20,23 @@ juce::File presetFile (const juce::String& name)
 }
 } // namespace
 
-struct TopBar : EditorRig
+struct TopBar : EditorOnDesktop
 {
     void SetUp() override { open(); }
 
-    // The editor on the desktop at scale 1, so events take the real mouse and key path.
+    // The editor on the desktop at scale 1, so events take the real mouse and key path; the
+    // credits page can take the keys only once the window has the focus.
     juce::ComponentPeer& onDesktop()
     {
-        editor->setSize (1200, 1100);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        pump (50);
-        // The window system gives the window its focus when it likes; the credits page can
-        // take the keys only after that.
-        editor->grabKeyboardFocus();
-        for (int i = 0; i < 100 && ! editor->hasKeyboardFocus (true); ++i)
-            pump (10);
-        pump (100); // the window system's focus events that follow the first
-
-        return *editor->getPeer();
+        useDesignSize();
+        putOnDesktop();
+        waitForFocus();
+        return peer();
     }
 
     void click (juce::Component& c, juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier)
     {
-        auto& peer = *editor->getPeer();
-        const auto at = editor->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
-        for (auto mods : { juce::ModifierKeys (button), juce::ModifierKeys() })
-        {
-            juce::ModifierKeys::currentModifiers = mods;
-            peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                   juce::Time::currentTimeMillis());
-            pump (5);
-        }
+        pointer->click (centreIn (c), juce::ModifierKeys (button));
     }
 
     static juce::AlertWindow* openAlert()

@@ -1,18 +1,13 @@
 #pragma once
 
-#include "PrivateDisplay.h"
-
 #include "lookandfeel/LookAndFeel.h"
+#include "support/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vesk::test
 {
-// The framework opens an X display as it starts, ":0.0" when DISPLAY is empty, and
-// exits when that server goes away; each program that includes this gets its own.
-inline auto* const privateDisplay = ::testing::AddGlobalTestEnvironment (new PrivateDisplay);
-
 // The product's look and feel as the desktop default (so fonts resolve to the embedded
 // faces), with the skin put back afterwards. One per test.
 class LookRig : public ::testing::Test

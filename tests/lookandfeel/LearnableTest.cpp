@@ -1,4 +1,5 @@
 #include "GuiRig.h"
+#include "support/PeerMouse.h"
 
 #include "lookandfeel/IconKey.h"
 #include "lookandfeel/Learnable.h"
@@ -37,7 +38,7 @@ protected:
 
     void TearDown() override
     {
-        juce::ModifierKeys::currentModifiers = {};
+        vesk::test::PeerMouse::forgetButtons();
         parent.removeMouseListener (&spy);
         parent.removeFromDesktop();
         parent.removeAllChildren();
@@ -54,31 +55,19 @@ protected:
     // Mouse events through the peer are delivered at once; nothing here waits on the loop.
     static void pump() {}
 
-    void send (juce::Point<float> p, juce::ModifierKeys mods)
-    {
-        auto* peer = parent.getPeer();
-        ASSERT_NE (peer, nullptr);
-        // Keys held come from the global state, as the window system's events set it.
-        juce::ModifierKeys::currentModifiers = mods;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
-    }
-
     // Press at a point, drag upward by dy pixels in steps, release.
     void clickAndDrag (juce::ModifierKeys held, float dy)
     {
         const juce::Point<float> at (80, 80);
-        const auto keys = held.withoutMouseButtons();
-        send (at, keys);
-        send (at, held);
+        mouse.press (at, held);
         for (int i = 1; i <= 8; ++i)
-            send (at.translated (0, -dy * (float) i / 8), held);
-        send (at.translated (0, -dy), keys);
+            mouse.drag (at.translated (0, -dy * (float) i / 8));
+        mouse.release (at.translated (0, -dy));
         pump();
     }
 
     juce::Component parent;
+    vesk::test::PeerMouse mouse { parent };
     Spy spy;
 };
 

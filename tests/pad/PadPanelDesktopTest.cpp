@@ -11,8 +11,6 @@ using Mods = juce::ModifierKeys;
 
 namespace
 {
-const auto* const xvfb = ::testing::AddGlobalTestEnvironment (new test::XvfbEnvironment);
-
 struct PadPanelDesktop : ::testing::Test
 {
     test::PanelRig r;

@@ -17,17 +17,6 @@
 
 namespace vesk::test
 {
-// What DISPLAY holds in programs that open no window. Without DISPLAY the framework tries :0,
-// which a window test running beside them may own and take down at any moment; this name
-// parses as no display at all.
-constexpr const char* kNoDisplay = "none";
-inline const bool displayKeptAway = [] {
-    const char* display = std::getenv ("DISPLAY");
-    if (display == nullptr || *display == 0)
-        setenv ("DISPLAY", kNoDisplay, 1);
-    return true;
-}();
-
 class BareProcessor : public juce::AudioProcessor
 {
 public:

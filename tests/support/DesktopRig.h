@@ -1,36 +1,24 @@
 #pragma once
 
-#include "../lookandfeel/PrivateDisplay.h"
+#include "support/MessagePump.h"
+#include "support/OpenMenus.h"
+#include "support/PeerMouse.h"
+#include "support/PrivateDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <gtest/gtest.h>
-
-namespace juce
-{
-// JUCE's own step of the message loop (runDispatchLoopUntil needs modal loops, which stay off).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace vesk::test
 {
 // Puts a component on the desktop of the test program's private X server, inside a host
 // window with a margin round it (so points just outside the component reach it as they
-// do inside the editor), and drives it through the window's peer, so events take a
-// user's route: hit test, the component's own handlers, then its mouse listeners.
+// do inside the editor), and drives it with real mouse events through the window's peer.
 // Points are in the component's own coordinates. Timers run while the rig waits.
-//
-// The program runs on a private display: lookandfeel/GuiRig.h registers one, or register
-// it once yourself:
-//   static auto* const display = ::testing::AddGlobalTestEnvironment (new vesk::test::PrivateDisplay);
-class DesktopRig
+class DesktopRig : public MessageLoop
 {
 public:
-    static inline const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
-    static inline const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier };
-
-    // Keys held with the left button: DesktopRig::withLeft (juce::ModifierKeys::altModifier).
-    static juce::ModifierKeys withLeft (int keys) { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | keys); }
+    static inline const juce::ModifierKeys left = PeerMouse::left;
+    static inline const juce::ModifierKeys right = PeerMouse::right;
+    static juce::ModifierKeys withLeft (int keys) { return PeerMouse::withLeft (keys); }
 
     explicit DesktopRig (juce::Component& c, int marginAround = 20) : component (c), margin (marginAround)
     {
@@ -39,72 +27,42 @@ public:
         host.setTopLeftPosition (40, 40);
         host.addToDesktop (0);
         host.setVisible (true);
-        wait (20);
+        pump (20);
     }
 
     ~DesktopRig()
     {
-        juce::PopupMenu::dismissAllActiveMenus();
-        juce::ModifierKeys::currentModifiers = {};
+        closeMenus();
+        PeerMouse::forgetButtons();
         host.removeFromDesktop();
         host.removeChildComponent (&component);
-        wait (10);
+        pump (10);
     }
 
     DesktopRig (const DesktopRig&) = delete;
     DesktopRig& operator= (const DesktopRig&) = delete;
 
-    // Pointer movement without a button.
-    void move (juce::Point<float> p, juce::ModifierKeys keys = {}) { send (p, keys.withoutMouseButtons()); }
+    void move (juce::Point<float> p, juce::ModifierKeys keys = {}) { mouse.move (toHost (p), keys); }
+    void press (juce::Point<float> p, juce::ModifierKeys mods = left) { mouse.press (toHost (p), mods); }
+    void drag (juce::Point<float> p) { mouse.drag (toHost (p)); }
+    void release (juce::Point<float> p) { mouse.release (toHost (p)); }
+    void click (juce::Point<float> p, juce::ModifierKeys mods = left) { mouse.click (toHost (p), mods); }
+    void wheel (juce::Point<float> p, float dx, float dy, juce::ModifierKeys keys = {}) { mouse.wheel (toHost (p), dx, dy, keys); }
 
-    // Button down at a point (the pointer moves there first), drags with the button held,
-    // and the release, which keeps the keys but lets go of the buttons.
-    void press (juce::Point<float> p, juce::ModifierKeys mods = left)
-    {
-        held = mods;
-        move (p, mods);
-        send (p, mods);
-    }
-    void drag (juce::Point<float> p) { send (p, held); }
-    void release (juce::Point<float> p)
-    {
-        send (p, held.withoutMouseButtons());
-        held = {};
-        juce::ModifierKeys::currentModifiers = {};
-    }
+    // One event with exactly these buttons and keys.
+    void send (juce::Point<float> p, juce::ModifierKeys mods) { mouse.send (toHost (p), mods); }
 
-    void click (juce::Point<float> p, juce::ModifierKeys mods = left)
-    {
-        press (p, mods);
-        release (p);
-    }
+    // The message loop runs this long after every event (0: events only).
+    void settleAfterEvents (int ms) { mouse.settleMs = ms; }
 
-    // Runs the message loop: timers, async calls and repaints happen meanwhile.
-    static void wait (int ms)
-    {
-        const auto end = juce::Time::currentTimeMillis() + ms;
-        while (juce::Time::currentTimeMillis() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    }
+    // Runs the message loop for a while.
+    static void wait (int ms) { pump (ms); }
 
-    // Runs the message loop until the condition holds, at most maxMs; whether it held.
-    template <typename Condition>
-    static bool waitFor (Condition&& condition, int maxMs)
-    {
-        const auto end = juce::Time::currentTimeMillis() + maxMs;
-        while (! condition())
-        {
-            if (juce::Time::currentTimeMillis() >= end)
-                return false;
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        }
-        return true;
-    }
+    static bool closeMenus() { return test::closeMenus(); }
+    static juce::Component* openMenu() { return test::openMenu(); }
 
-    // Closes the pop-up menus that are open; whether there were any.
-    static bool closeMenus() { return juce::PopupMenu::dismissAllActiveMenus(); }
+    // Windows on the desktop besides the host: pop-up menus and dialogs.
+    static int otherWindows() { return juce::Desktop::getInstance().getNumComponents() - 1; }
 
     juce::Component& component;
 
@@ -116,21 +74,15 @@ private:
         host.setSize (component.getWidth() + 2 * margin, component.getHeight() + 2 * margin);
     }
 
-    void send (juce::Point<float> p, juce::ModifierKeys mods)
+    juce::Point<float> toHost (juce::Point<float> p)
     {
         if (host.getWidth() != component.getWidth() + 2 * margin || host.getHeight() != component.getHeight() + 2 * margin)
             fitHost();
-        auto* peer = host.getPeer();
-        ASSERT_NE (peer, nullptr) << "the host is not on the desktop";
-        // Keys held come from the global state, as the window system's events set it.
-        juce::ModifierKeys::currentModifiers = mods;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p + juce::Point<float> ((float) margin, (float) margin), mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
+        return p + juce::Point<float> ((float) margin, (float) margin);
     }
 
     int margin;
     juce::Component host;
-    juce::ModifierKeys held;
+    PeerMouse mouse { host };
 };
 } // namespace vesk::test

@@ -1,13 +1,7 @@
 #include "CreditsRig.h"
+#include "support/PeerMouse.h"
 
 #include <gtest/gtest.h>
-
-namespace juce
-{
-// The message loop's single step; runDispatchLoopUntil is left out of builds without
-// modal loops.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 using namespace vesk;
 using namespace vesk::thanks;
@@ -15,11 +9,12 @@ using Mods = juce::ModifierKeys;
 
 namespace
 {
-// A window on the program's private X server (GuiRig.h starts one) holding the page and
-// the name spot, driven through its peer as the window system drives it.
+// A window on the program's private X server holding the page and the name spot, driven
+// by real mouse events through its peer.
 struct CreditsDesktop : test::CreditsRig
 {
     NameSpot spot;
+    test::PeerMouse mouse { parent };
     int spotClicks = 0;
 
     void SetUp() override
@@ -38,37 +33,21 @@ struct CreditsDesktop : test::CreditsRig
 
     void TearDown() override
     {
-        juce::ModifierKeys::currentModifiers = {};
+        test::PeerMouse::forgetButtons();
         parent.removeFromDesktop();
         CreditsRig::TearDown();
     }
 
-    // Runs the message loop (timers, focus, repaints) for about the time.
-    static void pump (int ms)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    }
+    static void pump (int ms) { test::pump (ms); }
 
-    void send (juce::Point<float> at, Mods mods)
-    {
-        // The real pointer goes along, so the framework's own moves agree with the test's.
-        juce::Desktop::setMousePosition (parent.localPointToGlobal (at).roundToInt());
-        juce::ModifierKeys::currentModifiers = mods;
-        parent.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                            juce::MouseInputSource::defaultPressure,
-                                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-    }
+    void send (juce::Point<float> at, Mods mods) { mouse.send (at, mods); }
 
     void press (juce::Point<float> from, juce::Point<float> to, Mods held = {},
                 Mods::Flags button = Mods::leftButtonModifier)
     {
-        send (from, held);
-        send (from, held.withFlags (button));
-        send (to, held.withFlags (button));
-        send (to, held);
+        mouse.press (from, held.withFlags (button));
+        mouse.drag (to);
+        mouse.release (to);
     }
 
     void click (juce::Point<float> at, Mods held = {}, Mods::Flags button = Mods::leftButtonModifier)
@@ -78,14 +57,7 @@ struct CreditsDesktop : test::CreditsRig
 
     void move (juce::Point<float> at) { send (at, {}); }
 
-    void wheel (juce::Point<float> at, float dy)
-    {
-        juce::MouseWheelDetails w {};
-        w.deltaY = dy;
-        juce::Desktop::setMousePosition (parent.localPointToGlobal (at).roundToInt());
-        parent.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at,
-                                            juce::Time::currentTimeMillis(), w);
-    }
+    void wheel (juce::Point<float> at, float dy) { mouse.wheel (at, 0.0f, dy); }
 
     bool key (const juce::KeyPress& k) { return parent.getPeer()->handleKeyPress (k); }
 
@@ -93,8 +65,7 @@ struct CreditsDesktop : test::CreditsRig
     void open()
     {
         page->showOver (parent);
-        for (int i = 0; i < 100 && ! page->hasKeyboardFocus (false); ++i)
-            pump (10);
+        test::waitFor ([this] { return page->hasKeyboardFocus (false); }, 1000);
     }
 };
 
@@ -135,8 +106,7 @@ TEST_F (CreditsDesktop, TheSpotOpensThePageAndSpaceReturnOrEscCloseIt)
     {
         SCOPED_TRACE (code);
         click ({ 60, 28 });
-        for (int i = 0; i < 100 && ! page->hasKeyboardFocus (false); ++i)
-            pump (10);
+        test::waitFor ([this] { return page->hasKeyboardFocus (false); }, 1000);
         ASSERT_TRUE (page->isShowing());
         EXPECT_EQ (page->getBounds(), parent.getLocalBounds());
         EXPECT_TRUE (page->hasKeyboardFocus (false));

@@ -2,6 +2,7 @@
 // desktop of a private X server and the events go in through its window's peer.
 
 #include "ScorpionRig.h"
+#include "support/PeerMouse.h"
 
 #include <cmath>
 #include <vector>
@@ -21,7 +22,7 @@ struct MouseTest : ::testing::Test
 {
     ScorpionRig rig { 692, 362 };
     View& view = *rig.view;
-    juce::int64 time = juce::Time::currentTimeMillis();
+    vesk::test::PeerMouse mouse { view };
     std::vector<int> tracks, holds;
     std::vector<std::pair<int, juce::Component*>> menus;
     int held = -1;
@@ -49,31 +50,18 @@ struct MouseTest : ::testing::Test
     void TearDown() override
     {
         view.removeFromDesktop();
-        juce::ModifierKeys::currentModifiers = {};
+        vesk::test::PeerMouse::forgetButtons();
     }
 
-    void pump (int ms = 10) { vesk::test::pumpMessages (ms); }
+    static void pump (int ms = 10) { vesk::test::pump (ms); }
 
-    void send (Point p, juce::ModifierKeys mods)
-    {
-        // Keys held come from the framework's current modifiers, as the window keeps them.
-        juce::ModifierKeys::currentModifiers = mods;
-        time += 30;
-        view.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
-                                          juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-    }
+    void send (Point p, juce::ModifierKeys mods) { mouse.send (p, mods); }
 
-    // Press, move through the offsets, release at the last one.
+    // Press, move through the offsets, release at the last one; the left button unless the
+    // keys name a pop-up click.
     void gesture (Point at, std::initializer_list<Point> offsets, juce::ModifierKeys mods = {})
     {
-        send (at, mods.withoutMouseButtons());
-        const auto button = mods.isPopupMenu() ? mods : withLeft (mods);
-        send (at, button);
-        Point last = at;
-        for (const auto o : offsets)
-            send (last = at + o, button);
-        send (last, mods.withoutMouseButtons());
-        time += 1000; // no double-click with the next gesture
+        mouse.gesture (at, offsets, mods.isPopupMenu() ? mods : withLeft (mods));
         pump();
     }
 
@@ -81,26 +69,14 @@ struct MouseTest : ::testing::Test
 
     void doubleClick (Point at)
     {
-        send (at, {});
-        send (at, withLeft());
-        send (at, {});
-        send (at, withLeft());
-        send (at, {});
-        time += 1000;
+        mouse.doubleClick (at);
         pump();
     }
 
     void wheel (Point at, float deltaY, juce::ModifierKeys mods = {})
     {
         send (at, mods);
-        juce::MouseWheelDetails w;
-        w.deltaX = 0.0f;
-        w.deltaY = deltaY;
-        w.isReversed = false;
-        w.isSmooth = false;
-        w.isInertial = false;
-        time += 30;
-        view.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, time, w);
+        mouse.wheel (at, 0.0f, deltaY, mods);
         pump();
     }
 

@@ -1,13 +1,14 @@
 #pragma once
 
 // Shared by the scorpion view's tests: a processor and its view inside a running
-// message manager, and a private X server for the tests that need a real window.
+// message manager, on the program's private X server for the tests that need a real window.
 
-#include "lookandfeel/PrivateDisplay.h"
 #include "model/KnobMapping.h"
 #include "model/PelquenParams.h"
 #include "model/UndoNames.h"
 #include "processor/Processor.h"
+#include "support/MessagePump.h"
+#include "support/PrivateDisplay.h"
 #include "views/ScorpionView.h"
 
 #include <gtest/gtest.h>
@@ -15,32 +16,8 @@
 
 #include <memory>
 
-namespace juce
-{
-// The framework's own message pump on Linux (the modal dispatch loop is compiled out).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace vesk::test
 {
-// Runs the message loop for a while: window events, timers, async calls.
-inline void pumpMessages (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounter() < end);
-}
-
-// Every program of the view's tests gets its own X server: the product's look and feel,
-// made the default for its fonts, opens the display, and a shared one (or another
-// program's) may go away in the middle of a test.
-inline auto* const scorpionDisplay = ::testing::AddGlobalTestEnvironment (new PrivateDisplay);
-
 using View = pelquen::ui::ScorpionView;
 
 struct ScorpionRig

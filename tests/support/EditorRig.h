@@ -2,41 +2,19 @@
 
 #include "editor/Editor.h"
 #include "editor/EditorSettings.h"
+#include "support/MessagePump.h"
+#include "support/PrivateDisplay.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
 
-#include <dlfcn.h>
 #include <memory>
-
-namespace juce
-{
-// JUCE's own step of the message loop (runDispatchLoopUntil needs modal loops, which we leave off).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace vesk::test
 {
-// Outside a JUCE application the X library's default error handler ends the process on the
-// first refused request (a window property the bare test server lacks, say); JUCE's app
-// installs a forgiving one, and so do the tests.
-inline void forgiveXErrors()
-{
-    static const bool done = []
-    {
-        using Handler = int (*) (void*, void*);
-        if (void* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-            if (auto set = (Handler (*) (Handler)) ::dlsym (x11, "XSetErrorHandler"))
-                set ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    (void) done;
-}
-
 // A processor (as the standalone app's or a host's) and its editor, in a home of their own;
 // the process-wide skin and default look and feel are put back afterwards.
-struct EditorRig : ::testing::Test
+struct EditorRig : ::testing::Test, MessageLoop
 {
     juce::ScopedJuceInitialiser_GUI gui;
     TempHome home;
@@ -107,15 +85,6 @@ struct EditorRig : ::testing::Test
     {
         processor->undoManager.undo();
         processor->timerCallback();
-    }
-
-    // Runs the message loop for a while: timers, async calls, posted clicks and window events.
-    static void pump (int ms)
-    {
-        const auto end = juce::Time::currentTimeMillis() + ms;
-        while (juce::Time::currentTimeMillis() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
     }
 };
 
