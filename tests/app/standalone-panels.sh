@@ -85,7 +85,7 @@ press() {
 step() { before_press=$last; press "$@"; last=$file; }
 
 for skin in 1 0 2; do
-  case $skin in 0) skin_name=LUZ-NEGRA ;; 1) skin_name=VESK ;; 2) skin_name=ACERO ;; esac
+  case $skin in 0) skin_name=VESK ;; 1) skin_name=LUZ-NEGRA ;; 2) skin_name=ACERO ;; esac
   mkdir -p "$HOME/.config/Kelmoria"
   printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="skin" val="%s"/>\n</PROPERTIES>\n' "$skin" \
     >"$HOME/.config/Kelmoria/VESK PELQUEN.settings"
