@@ -14,11 +14,13 @@ namespace
 // ZUVUVI and TEMPO never get heard marks.
 bool takesHeardMark (int index) { return index < kVivuriOn || index > kTempo; }
 
-void knobStyle (juce::Slider& k, const juce::String& tooltip, const juce::String& side)
+// The value bubble is a child of the design surface: scaled with it, and never a window of
+// its own (which shows as a black box where the desktop has no compositor).
+void knobStyle (juce::Slider& k, const juce::String& tooltip, const juce::String& side, juce::Component& surface)
 {
     k.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     k.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    k.setPopupDisplayEnabled (true, true, nullptr, 2000);
+    k.setPopupDisplayEnabled (true, true, &surface, 2000);
     k.setTooltip (tooltip);
     k.getProperties().set ("side", side);
 }
@@ -33,7 +35,7 @@ int VeskPelquenEditor::chosenTrack() const
 void VeskPelquenEditor::knob (juce::Slider& k, int index, const juce::String& caption, const juce::String& tooltip,
                               const juce::String& side)
 {
-    knobStyle (k, tooltip, side);
+    knobStyle (k, tooltip, side, content);
     k.getProperties().set ("midiTarget", index);
     const auto& spec = getParamSpec (index);
     if (processorRef.apvts.getParameter (spec.id) != nullptr)
@@ -81,7 +83,7 @@ void VeskPelquenEditor::choice (juce::ComboBox& box, int index, const juce::Stri
 void VeskPelquenEditor::trackKnob (juce::Slider& k, int entry, const juce::String& caption, const juce::String& tooltip,
                                    const juce::String& side)
 {
-    knobStyle (k, tooltip, side);
+    knobStyle (k, tooltip, side, content);
     k.setNormalisableRange (binding::trackKnobRange (entry));
 
     // Callbacks find their element by position: the vector grows while later controls bind.

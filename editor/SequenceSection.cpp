@@ -84,7 +84,7 @@ void VeskPelquenEditor::buildSequenceSection()
     // STEPS looks like a global knob but edits the chosen track's length in the pattern tree.
     stepsKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     stepsKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    stepsKnob.setPopupDisplayEnabled (true, true, nullptr, 2000);
+    stepsKnob.setPopupDisplayEnabled (true, true, &content, 2000);
     stepsKnob.setRange (kMinLength, kMaxLength, 1.0);
     stepsKnob.setValue (kDefaultLength, juce::dontSendNotification);
     stepsKnob.setTooltip ("STEPS: the chosen track's length in this pattern (1 .. 64). Odd lengths drift against the others and meet again");

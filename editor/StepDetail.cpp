@@ -38,7 +38,7 @@ void VeskPelquenEditor::buildStepDetail()
     microSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     microSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     microSlider.setRange (-23.0, 23.0, 1.0);
-    microSlider.setPopupDisplayEnabled (true, true, nullptr, 2000);
+    microSlider.setPopupDisplayEnabled (true, true, &content, 2000);
     microSlider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
     microSlider.setTooltip ("MICRO: the held trig a little early or late (-23 .. +23 / 48 of a step)");
     microSlider.onDragStart = [this]

@@ -33,8 +33,12 @@ void VeskPelquenEditor::buildTopBar()
     skinButton.setTooltip (topbar::skinTip);
     skinButton.onClick = [this] { showViewMenu(); };
 
-    // RANDOM, HISTORY, RESET and WXYZ open their panels; those set their clicks.
+    // RANDOM, HISTORY, RESET and WXYZ open their panels, one at a time; a second click closes it.
     randomKey.getProperties().set ("midiTarget", topbar::randomTarget);
+    randomKey.onClick = [this] { toggleRandomDock(); };
+    historyKey.onClick = [this] { toggleHistory(); };
+    resetKey.onClick = [this] { toggleResetPanel(); };
+    wxyzKey.onClick = [this] { toggleVeskPad(); };
     undoKey.onClick = [this] { undoFromKey (false); };
     redoKey.onClick = [this] { undoFromKey (true); };
 

@@ -79,6 +79,8 @@ void LookAndFeel::drawPanel (juce::Graphics& g, juce::Rectangle<float> r, float,
         return;
     g.setColour (lit ? p.colour (8, 0xd9) : secondaryText (p));
     g.setFont (heading (10.5f));
-    g.drawText (text, juce::Rectangle<float> (textX, r.getY() + 9, 300, 15), juce::Justification::centredLeft, true);
+    // A wide panel lends its title its whole width: a held step's "STEP 5 LOCKS" makes it long.
+    g.drawText (text, juce::Rectangle<float> (textX, r.getY() + 9, juce::jmax (300.0f, r.getRight() - 12 - textX), 15),
+                juce::Justification::centredLeft, true);
 }
 } // namespace vesk::pelquen

@@ -202,6 +202,51 @@ TEST_F (EditorBinding, OneUndoTakesALockDragBack)
     editor->removeFromDesktop();
 }
 
+// A knob's value bubble, while it is dragged, is a child of the design surface and never
+// a window of its own.
+TEST_F (EditorBinding, AKnobsValueBubbleLivesOnTheSurface)
+{
+    editor->setSize (1200, 1100);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (50);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const struct { const char* name; juce::Slider* knob; } knobs[] {
+        { "CUTOFF", dynamic_cast<juce::Slider*> (controlOf (kCutoff).widget) },
+        { "TEMPO", &editor->tempoKnob },
+        { "STEPS", &editor->stepsKnob },
+    };
+    for (const auto& k : knobs)
+    {
+        SCOPED_TRACE (k.name);
+        ASSERT_NE (k.knob, nullptr);
+        const int windows = juce::Desktop::getInstance().getNumComponents();
+        const auto centre = editor->getLocalPoint (k.knob, k.knob->getLocalBounds().getCentre()).toFloat();
+        const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        auto mouse = [&] (juce::Point<float> at, juce::ModifierKeys mods)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+            pump (5);
+        };
+        mouse (centre, left);
+        for (int dy = 4; dy <= 24; dy += 4)
+            mouse (centre.translated (0.0f, (float) -dy), left);
+
+        const juce::Component* bubble = nullptr;
+        for (auto* c : editor->content.getChildren())
+            if (dynamic_cast<juce::BubbleComponent*> (c) != nullptr && c->isVisible())
+                bubble = c;
+        EXPECT_NE (bubble, nullptr);
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows);
+        mouse (centre.translated (0.0f, -24.0f), {});
+    }
+    editor->removeFromDesktop();
+}
+
 TEST_F (EditorBinding, TheTimerFollowsOnlyTrackChangesMadeElsewhere)
 {
     pump (50);

@@ -154,6 +154,39 @@ TEST_F (EditorPanels, OnePanelAtATime)
         }
 }
 
+// The top bar's own keys, clicked through the window: each opens its panel in place of
+// the one open, a second click closes it, and a right-click opens none.
+TEST_F (EditorPanels, TopBarKeysOpenAndCloseTheirPanels)
+{
+    openEditor (true);
+    const struct { Panel key; juce::ModifierKeys::Flags button; const char* open; } clicks[] {
+        { Panel::random,  juce::ModifierKeys::leftButtonModifier,  "RANDOM" },
+        { Panel::reset,   juce::ModifierKeys::leftButtonModifier,  "RESET" },
+        { Panel::history, juce::ModifierKeys::leftButtonModifier,  "HISTORY" },
+        { Panel::pad,     juce::ModifierKeys::leftButtonModifier,  "WXYZ" },
+        { Panel::pad,     juce::ModifierKeys::leftButtonModifier,  "" },
+        { Panel::history, juce::ModifierKeys::leftButtonModifier,  "HISTORY" },
+        { Panel::history, juce::ModifierKeys::leftButtonModifier,  "" },
+        { Panel::random,  juce::ModifierKeys::rightButtonModifier, "" },
+        { Panel::reset,   juce::ModifierKeys::rightButtonModifier, "" },
+        { Panel::history, juce::ModifierKeys::rightButtonModifier, "" },
+    };
+    for (const auto& c : clicks)
+    {
+        SCOPED_TRACE (juce::String (c.button == juce::ModifierKeys::rightButtonModifier ? "right-click " : "click ")
+                      + nameOf (c.key));
+        auto* key = editor->placed (keySlotOf (c.key));
+        ASSERT_NE (key, nullptr);
+        ASSERT_NE (key, &standInKeys[(size_t) c.key]);
+        click (*key, c.button);
+        pump (20);
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (20);
+        EXPECT_EQ (openNames(), c.open);
+        EXPECT_EQ (litNames(), openNames());
+    }
+}
+
 TEST_F (EditorPanels, CreditsCloseAllFourAndEachKeepsItsState)
 {
     openEditor();

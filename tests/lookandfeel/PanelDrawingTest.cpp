@@ -74,6 +74,37 @@ TEST_F (Panels, FlatTitleBadgeCases)
             }
 }
 
+// A title is drawn whole: the longest a voice section shows, and a short one in the
+// narrow mixer panel.
+TEST_F (Panels, FlatTitlesAreDrawnWhole)
+{
+    useSkin (kSkinLuzNegra); // its headings are the widest
+    const struct { const char* title; float width; } cases[] {
+        { "04  ENVELOPES  \xc2\xb7  TRACK III  \xc2\xb7  STEP 64 LOCKS", 424 },
+        { "10  THE MIXER", 130 },
+    };
+    const float textX = 38;
+    for (const auto& c : cases)
+    {
+        const auto title = juce::String (juce::CharPointer_UTF8 (c.title));
+        SCOPED_TRACE (title);
+        const float wide = textX + LookAndFeel::heading (10.5f).getStringWidthFloat (title.fromFirstOccurrenceOf (" ", false, false).trim());
+        const Probe probe (460, 40, 2.0f, [&] (juce::Graphics& g) {
+            g.fillAll (palette().colour (0));
+            LookAndFeel::drawPanel (g, { 0, 0, c.width, 40 }, 0.0f, title, true);
+        });
+        const auto body = palette().colour (0).overlaidWith (palette().colour (1, 0xdb));
+        float last = 0;
+        for (float y = 11; y < 22; y += 0.5f)
+            for (float x = textX; x < 460; x += 0.5f)
+                if (test::distance (probe.at (x, y), body) > 60 && test::distance (probe.at (x, y), palette().colour (0)) > 60)
+                    last = juce::jmax (last, x);
+        // an ellipsis would end short of the whole text's width
+        EXPECT_GT (last, wide - 12);
+        EXPECT_LE (last, wide + 1);
+    }
+}
+
 TEST_F (Panels, FlatFrameOutlineDimsWhenUnlit)
 {
     useSkin (kSkinVesk);
