@@ -98,8 +98,9 @@ struct Engine
     std::vector<float> osBuffer;
     std::vector<float> voiceOut;
 
-    VoiceQuad quad;                         // the four voices' filter stage, side by side
-    bool sideBySide = true;                 // false: each voice renders alone (the reference path)
+    VoiceQuad quad;                         // the four voices side by side
+    Voice::Block quadBlocks[numTracks];     // their sub-block set-up
+    bool sideBySide = true;                 // false: each voice renders alone (the plain path)
 
     Mixer mixer;                            // mix and send buses, effects, master chain
 
@@ -140,7 +141,7 @@ struct Engine
     void takePendingBank() noexcept;
     void renderTrack (const Values& values, int track, const Voice::Clock& clock,
                       int offset, int length) noexcept;
-    // All four tracks' sub-block, their filter stages side by side, then each track into
+    // All four tracks' sub-block, the voices side by side, then each track into
     // the mixer in track order; the same result as renderTrack for each track in turn.
     void renderVoices (const Values& values, const Voice::Clock& clock, int offset, int length) noexcept;
     void mixVoice (const Values& values, int track, int offset, int length) noexcept;

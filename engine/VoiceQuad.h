@@ -4,34 +4,33 @@
 
 namespace vesk::pelquen
 {
-// The filter stage of a voice (ladder, second filter, WEIGHT, VCA) is one long chain of
-// divisions per sample, so a single voice leaves the vector unit mostly idle. Here the
-// four tracks' voices run it side by side, one voice per lane of a four-float register,
-// for about the price of one. Every lane computes exactly what the voice alone would.
+// The four tracks' voices side by side, one voice per lane: a voice's sample loop is one
+// long chain of dependent operations, so a single voice leaves the vector unit mostly idle,
+// and four run for little more than the price of one. Each lane computes what
+// Voice::renderSamples computes for its voice alone, operation for operation.
 //
-// Per sub-block: each rendering voice runs renderModulation into its lane of `inputs`
-// (stride 4), then renderFilters runs all four lanes, then each rendering voice takes its
-// samples with laneOutput and finishes with Voice::finishRender.
+// Per sub-block: each rendering voice prepares its block (Voice::prepareBlock), render runs
+// the four lanes, then each rendering voice takes its samples with laneOutput and finishes
+// with Voice::finishRender. The instruction set is chosen once, at the first render.
 // Audio thread only; nothing here allocates, locks or waits.
 struct VoiceQuad
 {
     static constexpr int lanes = 4;
 
-    // The lanes' filter inputs; lane l of sample i at [i * lanes + l] of each array.
-    alignas (16) float inputs[Voice::filterInputSize (lanes)] {};
-    // The filter stage's output, interleaved the same way.
-    alignas (16) float output[Voice::maxOsSamples * lanes] {};
+    // The lanes' output; lane l of sample i at [i * lanes + l].
+    alignas (64) float output[Voice::maxOsSamples * lanes] {};
     float peaks[lanes] {};
 
-    // Runs the filter stage of numOsSamples for the lanes whose `rendering` flag is set;
-    // a lane that is not rendering leaves its voice alone (its inputs may be stale).
-    void renderFilters (Voice* const (&voices)[lanes], const bool (&rendering)[lanes], int numOsSamples) noexcept;
+    // Renders numOsSamples (0..64) for the lanes whose `rendering` flag is set; blocks[l]
+    // is what voices[l].prepareBlock returned. A lane that is not rendering leaves its voice
+    // alone (its block may be a default one).
+    void render (Voice* const (&voices)[lanes], const Voice::Block (&blocks)[lanes],
+                 const bool (&rendering)[lanes], int numOsSamples) noexcept;
 
     // Copies lane l of `output` into dest (numOsSamples floats).
     void laneOutput (int lane, float* dest, int numOsSamples) const noexcept;
-};
 
-// The filter stage of one voice alone, inputs with stride 1. Writes numOsSamples samples
-// into out and returns their peak.
-float renderFilters (Voice& voice, const float* inputs, float* out, int numOsSamples) noexcept;
+    // The instruction set the lanes run on (for the benchmarks' labels).
+    static const char* targetName() noexcept;
+};
 } // namespace vesk::pelquen

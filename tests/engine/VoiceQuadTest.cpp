@@ -131,13 +131,14 @@ TEST_P (QuadLanes, EachLaneMatchesItsVoiceAlone)
             }
 
         bool rendering[4];
+        Voice::Block blocks[4];
         for (int t = 0; t < 4; ++t)
         {
             rendering[t] = quadVoices[t].wantsRender (values, t);
             if (rendering[t])
-                quadVoices[t].renderModulation (values, t, clock, quad->inputs, VoiceQuad::lanes, t, 4 * n);
+                blocks[t] = quadVoices[t].prepareBlock (values, t, clock);
         }
-        quad->renderFilters (lanes, rendering, 4 * n);
+        quad->render (lanes, blocks, rendering, 4 * n);
 
         for (int t = 0; t < 4; ++t)
         {
