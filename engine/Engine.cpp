@@ -110,31 +110,29 @@ void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int 
     length = std::clamp (length, 0, Voice::maxSubBlock);
     if (length == 0)
         return;
-    if (! sideBySide)
+    const int numOs = Voice::oversampling * length;
+    dsp::ScopedFlushDenormals noDenormals;
+    bool rendering[numTracks] {};
+    int numRendering = 0;
+    for (int t = 0; t < numTracks; ++t)
+    {
+        rendering[t] = voices[t].wantsRender (values, t);
+        numRendering += rendering[t] ? 1 : 0;
+    }
+    // The four lanes cost more than one voice alone, so a lone voice renders by itself
+    // (both forms compute the same).
+    if (numRendering < 2 || ! sideBySide)
     {
         for (int t = 0; t < numTracks; ++t)
             renderTrack (values, t, clock, offset, length);
         return;
     }
 
-    const int numOs = Voice::oversampling * length;
-    dsp::ScopedFlushDenormals noDenormals;
-    bool rendering[numTracks] {};
-    bool anyRendering = false;
     for (int t = 0; t < numTracks; ++t)
-    {
-        rendering[t] = voices[t].wantsRender (values, t);
         if (rendering[t])
-        {
             quadBlocks[t] = voices[t].prepareBlock (values, t, clock);
-            anyRendering = true;
-        }
-    }
-    if (anyRendering)
-    {
-        Voice* lanesOf[numTracks] { &voices[0], &voices[1], &voices[2], &voices[3] };
-        quad.render (lanesOf, quadBlocks, rendering, numOs);
-    }
+    Voice* lanesOf[numTracks] { &voices[0], &voices[1], &voices[2], &voices[3] };
+    quad.render (lanesOf, quadBlocks, rendering, numOs);
 
     float* const out = voiceOut.data() + offset;
     for (int t = 0; t < numTracks; ++t)

@@ -306,6 +306,8 @@ void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* 
     VF ic1 = gather ([&] (int l) { return V (l).svf[0]; }), ic2 = gather ([&] (int l) { return V (l).svf[1]; });
     VF wLow = gather ([&] (int l) { return V (l).weightLow; });
 
+    enum FilterIn : int { inG, inX, inRes, inResGain, inF2G, inF2Gain, inWeight, inVca, numFilterIn };
+    alignas (16) float filterIn[numFilterIn][Voice::maxOsSamples * L];
     const MF everyLane = zero == zero;
     const VF stageGain = all (1.05f), inv105 = all (1.0f / 1.05f); // stages 2..4 clip 1.05 x their input
     VF blockPeak = zero;
@@ -440,6 +442,25 @@ void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* 
         const VF a = select (vcaEnv, aLevel, select (vcaGate, gateSmooth, one));
         const VF vcaGain = (one + thump09 * thump) * ampFactor * a * velocityGain;
 
+        // What the filter stage takes of this sample. It feeds nothing above, so it runs as
+        // a second pass: its chain of divisions then overlaps with nothing but itself, and
+        // this pass's independent work is not held up behind it.
+        hn::Store (G, DF(), filterIn[inG] + i * L);
+        hn::Store (x, DF(), filterIn[inX] + i * L);
+        hn::Store (kRes, DF(), filterIn[inRes] + i * L);
+        hn::Store (resGain, DF(), filterIn[inResGain] + i * L);
+        hn::Store (f2G, DF(), filterIn[inF2G] + i * L);
+        hn::Store (f2Gain, DF(), filterIn[inF2Gain] + i * L);
+        hn::Store (sm[smWeight], DF(), filterIn[inWeight] + i * L);
+        hn::Store (vcaGain, DF(), filterIn[inVca] + i * L);
+    }
+
+    for (int i = 0; i < numOs; ++i)
+    {
+        auto in = [&] (int k) { return hn::Load (DF(), filterIn[k] + i * L); };
+        const VF G = in (inG), x = in (inX), kRes = in (inRes), resGain = in (inResGain), f2G = in (inF2G),
+                 f2Gain = in (inF2Gain), vcaGain = in (inVca);
+
         // ladder: four zero-delay one-pole stages with a soft clipper in each
         const VF oneMinusG = one - G; // 1 / (1 + g)
         const VF G2 = G * G;
@@ -467,7 +488,7 @@ void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* 
         VF z = select (isHigh, x2 - k2 * band - low, select (isBand, k2 * band, low));
 
         // WEIGHT: saturate the signal with its own low band added
-        const VF W = sm[smWeight];
+        const VF W = in (inWeight);
         wLow = wLow + (z - wLow) * weightCoeff;
         const MF weighted = W > zero;
         if (any (weighted))
