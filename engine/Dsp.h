@@ -32,6 +32,9 @@ inline float lerp (float a, float b, float t) noexcept { return a + (b - a) * t;
 // Nearest integer, halves to even; non-finite values read as 0.
 inline int roundHalfEven (float v) noexcept
 {
+    // Below 2^22, adding and taking away 1.5 * 2^23 leaves the nearest integer (ties to even).
+    if (std::abs (v) < 4194304.0f)
+        return (int) ((v + 12582912.0f) - 12582912.0f);
     if (! std::isfinite (v))
         return 0;
     const double x = clamp ((double) v, -1.0e9, 1.0e9);
@@ -152,6 +155,18 @@ inline float sinQuarterTurns (float y) noexcept
     const float q = x * x;
     const float s = x * (1.0f + q * kernel::horner (q, kernel::sine));
     return odd ? -s : s;
+}
+
+// A power of two p with x * p in 0.5..1, for x between 2^-126 and 2^125: scaling by it
+// is exact, so a ratio kept as a numerator and a denominator can be rescaled freely.
+inline float unitScale (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    bits = 0x7E800000u - (bits & 0x7F800000u);
+    float p;
+    std::memcpy (&p, &bits, sizeof p);
+    return p;
 }
 
 // sin(2 pi x) for x in 0..1 (one turn).

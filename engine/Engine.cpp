@@ -119,9 +119,7 @@ void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int 
         rendering[t] = voices[t].wantsRender (values, t);
         numRendering += rendering[t] ? 1 : 0;
     }
-    // The four lanes cost more than one voice alone, so a lone voice renders by itself
-    // (both forms compute the same).
-    if (numRendering < 2 || ! sideBySide)
+    if (! sideBySide)
     {
         for (int t = 0; t < numTracks; ++t)
             renderTrack (values, t, clock, offset, length);
@@ -132,7 +130,8 @@ void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int 
         if (rendering[t])
             quadBlocks[t] = voices[t].prepareBlock (values, t, clock);
     Voice* lanesOf[numTracks] { &voices[0], &voices[1], &voices[2], &voices[3] };
-    quad.render (lanesOf, quadBlocks, rendering, numOs);
+    if (numRendering > 0)
+        quad.render (lanesOf, quadBlocks, rendering, numOs);
 
     float* const out = voiceOut.data() + offset;
     for (int t = 0; t < numTracks; ++t)

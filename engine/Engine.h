@@ -100,7 +100,7 @@ struct Engine
 
     VoiceQuad quad;                         // the four voices side by side
     Voice::Block quadBlocks[numTracks];     // their sub-block set-up
-    bool sideBySide = true;                 // false: each voice renders alone (the plain path)
+    bool sideBySide = true;                 // false: each voice renders alone (the plain form)
 
     Mixer mixer;                            // mix and send buses, effects, master chain
 

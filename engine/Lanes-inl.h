@@ -1,11 +1,13 @@
-// Four-lane arithmetic for the units that run four things side by side (the voices of the
+// Lane arithmetic for the units that run several things side by side (the voices of the
 // four tracks, the four spring lines), over Highway so that one source builds for every
 // instruction set and the widest one the machine has is picked at run time. Included once
 // per target by a unit that includes hwy/foreach_target.h; the guard toggles with it.
 //
-// Every kernel here does the same float operations in the same order as its scalar form
-// in Dsp.h, so lanes and the scalar code give the same bits (the build turns off fused
-// multiply-add contraction for that reason).
+// Two shapes: four floats (DF, one voice or line per lane) and the target's widest float
+// vector (DW, consecutive samples of the four lanes, four floats per sample). Every kernel
+// here does the same float operations in the same order as its scalar form in Dsp.h, so
+// lanes and the scalar code give the same bits (the build turns off fused multiply-add
+// contraction for that reason).
 
 #if defined(VESK_ENGINE_LANES_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef VESK_ENGINE_LANES_INL_H_
@@ -38,68 +40,108 @@ using VI = hn::Vec<DI>;
 using DU = hn::RebindToUnsigned<DF>;
 using VU = hn::Vec<DU>;
 
+// The widest float vector: Lanes (DW ()) / 4 consecutive samples of four lanes.
+using DW = hn::ScalableTag<float>;
+using VW = hn::Vec<DW>;
+using MW = hn::Mask<DW>;
+
 inline VF all (float x) noexcept { return hn::Set (DF(), x); }
 inline VF load (const float* p) noexcept { return hn::LoadU (DF(), p); }
 inline void store (VF v, float* p) noexcept { hn::StoreU (v, DF(), p); }
-inline VF select (MF m, VF a, VF b) noexcept { return hn::IfThenElse (m, a, b); }
+template <class M, class V>
+inline V select (M m, V a, V b) noexcept
+{
+    return hn::IfThenElse (m, a, b);
+}
 inline bool any (MF m) noexcept { return ! hn::AllFalse (DF(), m); }
 inline bool every (MF m) noexcept { return hn::AllTrue (DF(), m); }
 
+inline VW wide (float x) noexcept { return hn::Set (DW(), x); }
+// Four per-lane values repeated over every sample of a wide vector.
+inline VW wideLanes (const float* four) noexcept { return hn::LoadDup128 (DW(), four); }
+
+template <class V>
+inline V splat (V, float x) noexcept
+{
+    return hn::Set (hn::DFromV<V>(), x);
+}
+
 // dsp::clamp: a NaN comes out as lo (maxps and minps return their second operand on NaN).
-inline VF clamp (VF x, VF lo, VF hi) noexcept { return hn::Min (hn::Max (x, lo), hi); }
-inline VF clamp (VF x, float lo, float hi) noexcept { return clamp (x, all (lo), all (hi)); }
+template <class V>
+inline V clamp (V x, V lo, V hi) noexcept
+{
+    return hn::Min (hn::Max (x, lo), hi);
+}
+template <class V>
+inline V clamp (V x, float lo, float hi) noexcept
+{
+    return clamp (x, splat (x, lo), splat (x, hi));
+}
 
 // x - x is 0 for finite x and NaN for infinities and NaN.
-inline MF finite (VF x) noexcept { return (x - x) == hn::Zero (DF()); }
-
-template <std::size_t N>
-inline VF horner (VF q, const float (&c)[N]) noexcept
+template <class V>
+inline auto finite (V x) noexcept
 {
-    VF acc = all (c[N - 1]);
+    return (x - x) == hn::Zero (hn::DFromV<V>());
+}
+
+template <class V, std::size_t N>
+inline V horner (V q, const float (&c)[N]) noexcept
+{
+    V acc = splat (q, c[N - 1]);
     for (std::size_t k = N - 1; k-- > 0;)
-        acc = all (c[k]) + q * acc;
+        acc = splat (q, c[k]) + q * acc;
     return acc;
 }
 
 // dsp::saturate
-inline VF saturate (VF y) noexcept
+template <class V>
+inline V saturate (V y) noexcept
 {
     y = clamp (y, -3.0f, 3.0f);
-    const VF q = y * y;
-    return y * (q + all (27.0f)) / (all (9.0f) * q + all (27.0f));
+    const V q = y * y;
+    return y * (q + splat (y, 27.0f)) / (splat (y, 9.0f) * q + splat (y, 27.0f));
 }
 
 // dsp::fastExp2 (rounding to nearest even, as the scalar form's conversion does)
-inline VF exp2 (VF x) noexcept
+template <class V>
+inline V exp2 (V x) noexcept
 {
+    const hn::DFromV<V> d;
+    const hn::RebindToSigned<decltype (d)> di;
     x = clamp (x, -126.0f, 126.0f);
-    const VI n = hn::NearestInt (x);
-    const VF f = x - hn::ConvertTo (DF(), n);
-    const VF p = all (1.0f) + f * horner (f, dsp::kernel::exp2);
-    const VI bits = hn::ShiftLeft<23> (n + hn::Set (DI(), 127));
-    return p * hn::BitCast (DF(), bits);
+    const auto n = hn::NearestInt (x);
+    const V f = x - hn::ConvertTo (d, n);
+    const V p = splat (x, 1.0f) + f * horner (f, dsp::kernel::exp2);
+    const auto bits = hn::ShiftLeft<23> (n + hn::Set (di, 127));
+    return p * hn::BitCast (d, bits);
 }
 
 // dsp::fastTan
-inline VF tan (VF x) noexcept
+template <class V>
+inline V tan (V x) noexcept
 {
-    const VF q = x * x;
-    const VF s = x * (all (1.0f) + q * horner (q, dsp::kernel::tanSin));
-    const VF c = all (1.0f) + q * horner (q, dsp::kernel::tanCos);
+    const V q = x * x;
+    const V one = splat (x, 1.0f);
+    const V s = x * (one + q * horner (q, dsp::kernel::tanSin));
+    const V c = one + q * horner (q, dsp::kernel::tanCos);
     return s / c;
 }
 
 // dsp::sinQuarterTurns; beyond 1e9 quarter turns the scalar form gives +0, and so does this.
-inline VF sinQuarterTurns (VF y) noexcept
+template <class V>
+inline V sinQuarterTurns (V y) noexcept
 {
-    const VI k = hn::NearestInt (y * all (0.5f));
-    const VF r = y - all (2.0f) * hn::ConvertTo (DF(), k);
-    const MF odd = hn::RebindMask (DF(), (k & hn::Set (DI(), 1)) == hn::Set (DI(), 1));
-    const VF x = r * all (dsp::pi * 0.5f);
-    const VF q = x * x;
-    const VF s = x * (all (1.0f) + q * horner (q, dsp::kernel::sine));
-    const VF signedS = select (odd, hn::Neg (s), s);
-    return hn::IfThenElseZero (hn::Abs (y) < all (1.0e9f), signedS);
+    const hn::DFromV<V> d;
+    const hn::RebindToSigned<decltype (d)> di;
+    const auto k = hn::NearestInt (y * splat (y, 0.5f));
+    const V r = y - splat (y, 2.0f) * hn::ConvertTo (d, k);
+    const auto odd = hn::RebindMask (d, (k & hn::Set (di, 1)) == hn::Set (di, 1));
+    const V x = r * splat (y, dsp::pi * 0.5f);
+    const V q = x * x;
+    const V s = x * (splat (y, 1.0f) + q * horner (q, dsp::kernel::sine));
+    const V signedS = hn::IfThenElse (odd, hn::Neg (s), s);
+    return hn::IfThenElseZero (hn::Abs (y) < splat (y, 1.0e9f), signedS);
 }
 
 // dsp::randomBipolar on four generators: advances the lanes in `step` and returns the
@@ -113,6 +155,13 @@ inline VF randomBipolar (VU& state, MF step) noexcept
     state = hn::IfThenElse (hn::RebindMask (DU(), step), x, state);
     const VF v = hn::ConvertTo (DF(), hn::BitCast (DI(), hn::And (x, hn::Set (DU(), 0xFFFFFFu))));
     return v / all (8388607.5f) - all (1.0f);
+}
+
+// A power of two p with x * p in 0.5..1 for positive normal x: scaling by it is exact.
+inline VF unitScale (VF x) noexcept
+{
+    const VU exponent = hn::And (hn::BitCast (DU(), x), hn::Set (DU(), 0x7F800000u));
+    return hn::BitCast (DF(), hn::Sub (hn::Set (DU(), 0x7E800000u), exponent));
 }
 
 // ---- four doubles, in one vector where the target has 256 bits, else in two ----

@@ -127,15 +127,6 @@ void Voice::prepare (double oversampledRate) noexcept
     setRate (oversampledRate);
 }
 
-float Voice::read (const Values& values, int track, int entry) const noexcept
-{
-    if (entry < 0 || entry >= kNumTrackEntries)
-        return 0.0f;
-    if ((lockMask >> entry) & 1u)
-        return locks[entry];
-    return values[(size_t) paramIndex (track, entry)];
-}
-
 void Voice::setLock (int entry, float value) noexcept
 {
     if (entry < 0 || entry >= kNumTrackEntries)
@@ -395,6 +386,10 @@ Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& 
     b.filter2Modulated = b.lfo[0].dest == destFilter2 || b.lfo[1].dest == destFilter2;
     b.filter2G = filter2G (b, smoothed[smFilter2]);
     b.filter2Gain = filter2Gain (smoothed);
+    // Below G = 1/2 (cutoffs under a quarter of F) a stage's state never leaves the bounds of
+    // its input and its start, and the first stage's clipper bounds the rest by 1.
+    b.fastLadder = b.maxCutoff <= 0.24f * (float) F && std::abs (ladder[0]) <= 2.8f && std::abs (ladder[1]) <= 2.8f
+                   && std::abs (ladder[2]) <= 2.8f;
 
     b.thumpDecay = thumpDecay;
     b.weightCoeff = weightCoeff;
@@ -418,8 +413,10 @@ struct Running
     std::uint32_t rng;
     float smoothed[numSmoothed];
     bool smoothing;
-    float f2G, f2Gain;          // the second filter's coefficient and input gain
-    float ladder[4], svf[2], weightLow;
+    // The ladder's first three states; the last one as 2 y4 - s4p (its output of the sample
+    // before and the state before that), and y4 also as the ratio n4 / d4 (fast form).
+    float s[3], y4, s4p, n4, d4;
+    float svf[2], weightLow;
 };
 
 // What the LFOs do to one sample.
@@ -427,6 +424,14 @@ struct Modulation
 {
     float pitch = 0.0f, osc2 = 0.0f, pw = 0.0f, cutoff = 0.0f, res = 0.0f, drive = 0.0f, filter2 = 0.0f,
           amp = 1.0f, noise = 0.0f;
+};
+
+// What the filter stage takes of one sample.
+struct FilterIn
+{
+    float G, a, b;              // u = a - b (G^3 s1 + G^2 s2 + G s3 + s4)
+    float f2G, f2Gain;          // the second filter's coefficient and input gain
+    float weight, vca;
 };
 
 // 1. parameter smoothing
@@ -444,9 +449,6 @@ void smoothParameters (Running& s, const Voice::Block& b) noexcept
             s.smoothing = true;
         s.smoothed[j] = v;
     }
-    s.f2Gain = filter2Gain (s.smoothed);
-    if (! b.filter2Modulated)
-        s.f2G = filter2G (b, s.smoothed[smFilter2]);
 }
 
 // 2. the LFOs' outputs of sample i
@@ -538,46 +540,97 @@ void advancePhases (Running& s, const Voice::Block& b, double inc1, double inc2)
         s.ps -= 1.0;
 }
 
-// 19.-23. ladder, second filter, WEIGHT and VCA of one sample
-float filterSample (Running& s, const Voice::Block& b, float G, float x, float kRes, float resGain, float W,
-                    float vcaGain) noexcept
+// 19. The ladder: four zero-delay one-pole stages y = s (1 - G) + G sat (c t) / c of their
+// input t (c = 1 for the first, 1.05 for the others). Returns the last stage's output.
+//
+// In the fast form the stages hand their outputs on as a numerator and a denominator, so
+// no division stands between one sample's last stage and the next sample's first, and the
+// later stages' clamps are left out: with G at most 1/2 and the states within 2.8 they can
+// never act (each stage's output stays within its input's and its state's bounds, and the
+// first stage's clipper keeps its input within 1).
+float ladderSample (Running& s, const FilterIn& in, bool fast) noexcept
 {
-    constexpr float stageGain = 1.05f, inv105 = 1.0f / 1.05f; // stages 2..4 clip 1.05 x their input
-    float* const st = s.ladder;
-    const float oneMinusG = 1.0f - G; // 1 / (1 + g)
-    const float G2 = G * G;
-    const float S = (G2 * G * st[0] + G2 * st[1] + G * st[2] + st[3]) * oneMinusG;
-    const float u = (x * resGain - kRes * S) / (1.0f + kRes * G2 * G2);
-    const float d1 = (dsp::saturate (u) - st[0]) * G;
-    const float y1 = st[0] + d1;
-    const float d2 = (dsp::saturate (stageGain * y1) * inv105 - st[1]) * G;
-    const float y2 = st[1] + d2;
-    const float d3 = (dsp::saturate (stageGain * y2) * inv105 - st[2]) * G;
-    const float y3 = st[2] + d3;
-    const float d4 = (dsp::saturate (stageGain * y3) * inv105 - st[3]) * G;
-    const float y4 = st[3] + d4;
-    st[0] = y1 + d1;
-    st[1] = y2 + d2;
-    st[2] = y3 + d3;
-    st[3] = y4 + d4;
+    const float G = in.G, P = 1.0f - G, G2 = G * G;
+    const float s4 = s.y4 + s.y4 - s.s4p;
+    float y[4];
+    if (fast)
+    {
+        // (n4, d4) scaled so that d4 is 0.5..1: exact, and the sums below stay in range.
+        const float scale = dsp::unitScale (s.d4);
+        const float N = s.n4 * scale, D = s.d4 * scale;
+        const float K = in.a - in.b * (G2 * G * s.s[0] + G2 * s.s[1] + G * s.s[2] - s.s4p);
+        const float n = K * D - (in.b + in.b) * N; // u = n / D
 
-    const float g = s.f2G, k2 = b.filter2Damping;
-    const float x2 = y4 * s.f2Gain;
+        // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3)
+        const float A1 = s.s[0] * P;
+        const float nn = n * n, DD = D * D;
+        const float T1 = nn * (1.0f / 3.0f) + DD, T2 = nn * (1.0f / 27.0f) + DD;
+        float num, den;
+        if (std::abs (n) <= 3.0f * D)
+        {
+            num = A1 * D * T1 + G * n * T2;
+            den = D * T1;
+        }
+        else
+        {
+            num = A1 + (n > 0.0f ? G : -G);
+            den = 1.0f;
+        }
+        y[0] = num / den;
+        const float A[3] = { s.s[1] * P, s.s[2] * P, s4 * P };
+        for (int k = 0; k < 3; ++k)
+        {
+            const float q = num * num, r = den * den;
+            const float U1 = q * (1.05f * 1.05f / 3.0f) + r, U2 = q * (1.05f * 1.05f / 27.0f) + r;
+            const float nextDen = den * U1;
+            num = A[k] * den * U1 + G * num * U2;
+            den = nextDen;
+            y[k + 1] = num / den;
+        }
+        s.n4 = num;
+        s.d4 = den;
+    }
+    else
+    {
+        constexpr float stageGain = 1.05f, inv105 = 1.0f / 1.05f;
+        const float u = in.a - in.b * (G2 * G * s.s[0] + G2 * s.s[1] + G * s.s[2] + s4);
+        y[0] = s.s[0] + (dsp::saturate (u) - s.s[0]) * G;
+        y[1] = s.s[1] + (dsp::saturate (stageGain * y[0]) * inv105 - s.s[1]) * G;
+        y[2] = s.s[2] + (dsp::saturate (stageGain * y[1]) * inv105 - s.s[2]) * G;
+        y[3] = s4 + (dsp::saturate (stageGain * y[2]) * inv105 - s4) * G;
+    }
+    for (int k = 0; k < 3; ++k)
+        s.s[k] = y[k] + y[k] - s.s[k];
+    s.s4p = s4;
+    s.y4 = y[3];
+    return y[3];
+}
+
+// 20.-23. second filter, WEIGHT and VCA of one sample after the ladder
+float filterSample (Running& s, const Voice::Block& b, const FilterIn& in) noexcept
+{
+    const float y4 = ladderSample (s, in, b.fastLadder);
+
+    const float g = in.f2G, k2 = b.filter2Damping;
+    const float x2 = y4 * in.f2Gain;
     const float band = (s.svf[0] + g * (x2 - s.svf[1])) / (1.0f + g * (g + k2));
     const float low = s.svf[1] + g * band;
     s.svf[0] = 2.0f * band - s.svf[0];
     s.svf[1] = 2.0f * low - s.svf[1];
     float z = b.filter2Type == 0 ? x2 - k2 * band - low : (b.filter2Type == 1 ? k2 * band : low);
 
+    const float W = in.weight;
     s.weightLow = s.weightLow + (z - s.weightLow) * b.weightCoeff;
     if (W > 0.0f)
         z = dsp::saturate (clamp ((1.0f + 0.7f * W) * (z + 1.7f * W * s.weightLow), -3.0f, 3.0f)) / (1.0f + 0.35f * W);
 
-    float out = z * vcaGain;
+    float out = z * in.vca;
     if (! std::isfinite (out))
     {
         // extreme settings can blow the filters up: clear them and carry on
-        std::fill (st, st + 4, 0.0f);
+        s.s[0] = s.s[1] = s.s[2] = 0.0f;
+        s.y4 = s.s4p = s.n4 = 0.0f;
+        s.d4 = 1.0f;
         s.svf[0] = s.svf[1] = 0.0f;
         out = 0.0f;
     }
@@ -608,13 +661,14 @@ float Voice::renderSamples (const Block& b, float* out, int numOs) noexcept
     s.rng = seed;
     std::copy (smoothed, smoothed + numSmoothed, s.smoothed);
     s.smoothing = b.smoothing;
-    s.f2G = b.filter2G;
-    s.f2Gain = b.filter2Gain;
-    std::copy (ladder, ladder + 4, s.ladder);
+    std::copy (ladder, ladder + 3, s.s);
+    s.y4 = s.s4p = s.n4 = ladder[3];
+    s.d4 = 1.0f;
     std::copy (svf, svf + 2, s.svf);
     s.weightLow = weightLow;
 
     const float* c = b.envCoeff;
+    const bool f2Moves = b.smoothing || b.filter2Modulated;
     float blockPeak = 0.0f;
     for (int i = 0; i < numOs; ++i)
     {
@@ -655,19 +709,30 @@ float Voice::renderSamples (const Block& b, float* out, int numOs) noexcept
         s.gateSmooth += (b.gateTarget - s.gateSmooth) * b.gateCoeff;
 
         // 18.-19. cutoff, resonance, drive and the ladder's input
+        FilterIn in;
         const float cutOct = s.smoothed[smCutoff] + b.cutoffOffset + b.envDepth * s.fLevel + m.cutoff + 4.0f * b.filterFm * o2;
         const float g = dsp::fastTan (b.piOverF * clamp (dsp::fastExp2 (cutOct), 20.0f, b.maxCutoff));
-        const float G = g / (1.0f + g);
+        in.G = g / (1.0f + g);
         const float kRes = 4.0f * clamp (1.05f * (s.smoothed[smResonance] + m.res), 0.0f, 1.08f);
         const float D = m.drive != 0.0f ? clamp (s.smoothed[smDrive] + m.drive, 0.0f, 1.0f) : s.smoothed[smDrive];
         const float x = mix * (1.0f + 6.0f * D * D) * b.accentGain + r * 0.0001f;
         const float resGain = 1.0f + 0.9f * kRes * s.smoothed[smResBass];
-        if (b.filter2Modulated)
-            s.f2G = filter2G (b, s.smoothed[smFilter2] + m.filter2);
-        const float a = b.vca == 0 ? s.aLevel : (b.vca == 1 ? s.gateSmooth : 1.0f);
-        const float vcaGain = (1.0f + 0.9f * b.thumpAmount * s.thump) * m.amp * a * b.velocityGain;
+        // the ladder's only division, outside its chain from sample to sample
+        const float G2 = in.G * in.G;
+        const float inv = 1.0f / (1.0f + kRes * G2 * G2);
+        in.a = x * resGain * inv;
+        in.b = kRes * (1.0f - in.G) * inv;
 
-        const float y = filterSample (s, b, G, x, kRes, resGain, s.smoothed[smWeight], vcaGain);
+        // 20. the second filter's coefficient and input gain, where they move
+        in.f2G = f2Moves ? filter2G (b, s.smoothed[smFilter2] + m.filter2) : b.filter2G;
+        in.f2Gain = b.smoothing ? filter2Gain (s.smoothed) : b.filter2Gain;
+        in.weight = s.smoothed[smWeight];
+
+        // 22. VCA
+        const float a = b.vca == 0 ? s.aLevel : (b.vca == 1 ? s.gateSmooth : 1.0f);
+        in.vca = (1.0f + 0.9f * b.thumpAmount * s.thump) * m.amp * a * b.velocityGain;
+
+        const float y = filterSample (s, b, in);
         out[i] = y;
         blockPeak = std::max (std::abs (y), blockPeak);
     }
@@ -691,7 +756,8 @@ float Voice::renderSamples (const Block& b, float* out, int numOs) noexcept
     ampStage = s.aStage;
     seed = s.rng;
     std::copy (s.smoothed, s.smoothed + numSmoothed, smoothed);
-    std::copy (s.ladder, s.ladder + 4, ladder);
+    std::copy (s.s, s.s + 3, ladder);
+    ladder[3] = s.y4 + s.y4 - s.s4p;
     std::copy (s.svf, s.svf + 2, svf);
     weightLow = s.weightLow;
     return blockPeak;

@@ -86,7 +86,14 @@ public:
     double getOsRate() const noexcept { return osRate; }
 
     // Track entry e (0..55) through the locks: locks[e] when locked, else the track's value.
-    float read (const Values& values, int track, int entry) const noexcept;
+    float read (const Values& values, int track, int entry) const noexcept
+    {
+        if (entry < 0 || entry >= kNumTrackEntries)
+            return 0.0f;
+        if ((lockMask >> entry) & 1u)
+            return locks[entry];
+        return values[(size_t) paramIndex (track, entry)];
+    }
 
     // Starts or slides a note (sequenced trig, or a key release gliding back).
     // Returns true when it slid onto the sounding note (no envelope restart).
@@ -142,6 +149,7 @@ public:
         int filter2Type = 2;           // 0 HIGH, 1 BAND, else LOW
         bool filter2Modulated = false; // an LFO moves FILTER 2, so its coefficient moves per sample
         float filter2G = 0.0f, filter2Gain = 1.0f; // at the block start
+        bool fastLadder = false;       // the ladder's clamps after the first stage cannot act
         int wave1 = 0, wave2 = 0;
         float tune1 = 0.0f, tune2 = 0.0f; // semitones, FINE included
         float pw1 = 0.5f, pw2 = 0.5f;

@@ -10,6 +10,7 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
 namespace vesk::pelquen::HWY_NAMESPACE
@@ -19,7 +20,7 @@ namespace
 #if HWY_TARGET == HWY_SCALAR
 // No four-lane vectors on this target: each voice runs its plain sample loop.
 void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* rendering, float* output, float* peaks,
-                  int numOs) noexcept
+                  float*, int numOs) noexcept
 {
     float alone[Voice::maxOsSamples];
     for (int l = 0; l < VoiceQuad::lanes; ++l)
@@ -35,41 +36,685 @@ void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* 
 using namespace vesk::lanes::HWY_NAMESPACE;
 using namespace voice;
 constexpr int L = VoiceQuad::lanes;
+constexpr int stride = (Voice::maxOsSamples + 4) * L; // floats per scratch array, room to fill past the end
 
-template <typename Fn>
-VF gather (Fn fn) noexcept
+// Four per-lane values, read as four lanes (v) or repeated over a wide vector (w).
+struct Four
 {
-    alignas (16) float t[L];
-    for (int l = 0; l < L; ++l)
-        t[l] = (float) fn (l);
-    return hn::Load (DF(), t);
-}
-
-template <typename Fn>
-VD gatherD (Fn fn) noexcept
-{
-    alignas (32) double t[L];
-    for (int l = 0; l < L; ++l)
-        t[l] = fn (l);
-    return loadD (t);
-}
-
-template <typename Fn>
-MF maskOf (Fn fn) noexcept
-{
-    return gather ([&] (int l) { return fn (l) ? 1.0f : 0.0f; }) > hn::Zero (DF());
-}
-
-struct Floats
-{
-    alignas (16) float v[L];
-    explicit Floats (VF x) noexcept { hn::Store (x, DF(), v); }
+    alignas (16) float x[L] {};
+    VF v() const noexcept { return hn::Load (DF(), x); }
+    VW w() const noexcept { return wideLanes (x); }
 };
-struct Doubles
+
+struct FourD
 {
-    alignas (32) double v[L];
-    explicit Doubles (const VD& x) noexcept { storeD (x, v); }
+    alignas (32) double x[L] {};
+    VD v() const noexcept { return loadD (x); }
 };
+
+// A per-lane flag as a float mask (1 or 0 per lane), and whether any rendering lane has it.
+struct Flag
+{
+    Four f;
+    bool any = false;
+    MF v() const noexcept { return f.v() > hn::Zero (DF()); }
+    MW w() const noexcept { return f.w() > hn::Zero (DW()); }
+    MD d() const noexcept { return toDoubleMask (v()); }
+};
+
+// One oscillator's lanes: SAW, PULSE or TRI per lane.
+struct OscShape
+{
+    MD pulse, tri;
+    bool hasPulse = false, hasStep = false; // some lane runs PULSE; some runs SAW or PULSE
+};
+
+// The LFO shapes per lane from x = the phase's fraction.
+struct LfoShape
+{
+    Flag tri, square, saw, ramp, hold;
+    bool hasSine = false;
+};
+
+// Everything of the sub-block that holds still, lane by lane; idle lanes hold zeros.
+struct Consts
+{
+    Four target[numSmoothed], smoothCoeff;
+    struct Lfo
+    {
+        Flag synced;
+        FourD start, inc;
+        LfoShape shape;
+        Flag dest[destOtherDepth + 1];
+    } lfo[2];
+    bool smoothing = false;
+    Flag filter2Moves;
+    FourD glideCoeff, targetNote;
+    Four envCoeff[6], filterSustain, ampSustain, envDepth, thumpAmount, thumpDepth, maxCutoff, maxFilter2, k2;
+    Flag isHigh, isBand;
+    Flag pulse1, tri1, pulse2, tri2, osc2Noise, fold1, fold2, sync, vcaEnv, vcaGate;
+    OscShape shape1, shape2;
+    Four tune1, tune2, pw1, pw2, level1, level2, subLevel, noiseLevel, fold1Gain, fold1Mix, fold2Gain, fold2Mix;
+    Four filterFm4, velocityGain, accentGain, drift1, drift2, cutoffOffset, incScale, piOverF, gateTarget;
+    Four thumpDecay, weightCoeff, gateCoeff, thump09;
+    Four filter2G, filter2Gain; // at the block start
+    bool fastLadder = false;
+    bool rendering[L] {};
+};
+
+// The moving state of the four voices.
+struct State
+{
+    FourD p1, p2, ps, lfoPhase[2], pitch;
+    Four lfoHold[2], lfoOut[2], thump, gateSmooth, noise, fLevel, aLevel, fStage, aStage, sm[numSmoothed];
+    Four s1, s2, s3, s4, ic1, ic2, wLow;
+    alignas (16) std::uint32_t seeds[L] {};
+};
+
+// The per-sample hand-over between the passes, lane l of sample i at [i * L + l].
+struct Work
+{
+    float* sm[numSmoothed];
+    float *lfoX[2], *lfoHold[2], *lfoNow[2]; // lfoNow holds the output before the block in front
+    float *pitch, *thump, *noise, *draw, *fLevel, *aLevel, *gate;
+    float *modCut, *modRes, *modDrive, *modF2, *amp, *modNoise, *inc1, *inc2, *pw1, *pw2;
+    float *o1, *o2, *sub;
+    float *G, *a, *b, *f2G, *f2Gain, *vca;
+
+    explicit Work (float* scratch) noexcept
+    {
+        float* p = scratch;
+        auto take = [&p] { float* r = p; p += stride; return r; };
+        for (auto& s : sm)
+            s = take();
+        for (int k = 0; k < 2; ++k)
+        {
+            lfoX[k] = take();
+            lfoHold[k] = take();
+            lfoNow[k] = take();
+        }
+        for (float** q : { &pitch, &thump, &noise, &draw, &fLevel, &aLevel, &gate, &modCut, &modRes, &modDrive, &modF2,
+                           &amp, &modNoise, &inc1, &inc2, &pw1, &pw2, &o1, &o2, &sub, &G, &a, &b, &f2G,
+                           &f2Gain, &vca })
+            *q = take();
+    }
+};
+static_assert (numSmoothed + 6 + 27 <= VoiceQuad::scratchArrays, "room for every pass's arrays");
+
+inline VF at (const float* a, int i) noexcept { return hn::LoadU (DF(), a + i * L); }
+inline void put (float* a, int i, VF v) noexcept { hn::StoreU (v, DF(), a + i * L); }
+inline VW atW (const float* a, int i) noexcept { return hn::LoadU (DW(), a + i * L); }
+inline void putW (float* a, int i, VW v) noexcept { hn::StoreU (v, DW(), a + i * L); }
+constexpr int wideStep() noexcept { return (int) hn::MaxLanes (DW()) / L; }
+
+// ---------------------------------------------------------------------------------------
+// Set-up: the blocks and voices, lane by lane.
+
+// An idle lane computes from zeros; its results are never read.
+const Voice::Block& idleBlock() noexcept
+{
+    static const Voice::Block zeros = [] {
+        Voice::Block b;
+        std::memset (static_cast<void*> (&b), 0, sizeof b);
+        return b;
+    }();
+    return zeros;
+}
+
+void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering) noexcept
+{
+    const Voice::Block* src[L];
+    for (int l = 0; l < L; ++l)
+        src[l] = rendering[l] ? &blocks[l] : &idleBlock();
+    auto each = [&] (Four& f, auto fn) {
+        for (int l = 0; l < L; ++l)
+            f.x[l] = (float) fn (*src[l]);
+    };
+    auto eachD = [&] (FourD& f, auto fn) {
+        for (int l = 0; l < L; ++l)
+            f.x[l] = (double) fn (*src[l]);
+    };
+    auto flag = [&] (Flag& f, auto fn) {
+        f.any = false;
+        for (int l = 0; l < L; ++l)
+        {
+            const bool on = rendering[l] && fn (*src[l]);
+            f.f.x[l] = on ? 1.0f : 0.0f;
+            f.any = f.any || on;
+        }
+    };
+    using B = const Voice::Block&;
+
+    for (int j = 0; j < numSmoothed; ++j)
+        each (c.target[j], [j] (B b) { return b.target[j]; });
+    each (c.smoothCoeff, [] (B b) { return b.smoothCoeff; });
+    c.smoothing = false;
+    for (int l = 0; l < L; ++l)
+        c.smoothing = c.smoothing || (rendering[l] && blocks[l].smoothing);
+    for (int k = 0; k < 2; ++k)
+    {
+        auto& f = c.lfo[k];
+        flag (f.synced, [k] (B b) { return b.lfo[k].synced; });
+        eachD (f.start, [k] (B b) { return b.lfo[k].start; });
+        eachD (f.inc, [k] (B b) { return b.lfo[k].inc; });
+        flag (f.shape.tri, [k] (B b) { return b.lfo[k].wave == 1; });
+        flag (f.shape.square, [k] (B b) { return b.lfo[k].wave == 2; });
+        flag (f.shape.saw, [k] (B b) { return b.lfo[k].wave == 3; });
+        flag (f.shape.ramp, [k] (B b) { return b.lfo[k].wave == 4; });
+        flag (f.shape.hold, [k] (B b) { return b.lfo[k].wave == 5; });
+        Flag sine;
+        flag (sine, [k] (B b) { return b.lfo[k].wave == 0; });
+        f.shape.hasSine = sine.any;
+        for (int d = 0; d <= destOtherDepth; ++d)
+            flag (f.dest[d], [k, d] (B b) { return b.lfo[k].dest == d; });
+    }
+    flag (c.filter2Moves, [] (B b) { return b.filter2Modulated; });
+    eachD (c.glideCoeff, [] (B b) { return b.glideCoeff; });
+    eachD (c.targetNote, [] (B b) { return b.targetNote; });
+    for (int e = 0; e < 6; ++e)
+        each (c.envCoeff[e], [e] (B b) { return b.envCoeff[e]; });
+    each (c.filterSustain, [] (B b) { return b.filterSustain; });
+    each (c.ampSustain, [] (B b) { return b.ampSustain; });
+    each (c.envDepth, [] (B b) { return b.envDepth; });
+    each (c.thumpAmount, [] (B b) { return b.thumpAmount; });
+    each (c.thumpDepth, [] (B b) { return b.thumpDepth; });
+    each (c.maxCutoff, [] (B b) { return b.maxCutoff; });
+    each (c.maxFilter2, [] (B b) { return std::min (b.maxCutoff, b.maxFilter2); });
+    each (c.k2, [] (B b) { return b.filter2Damping; });
+    flag (c.isHigh, [] (B b) { return b.filter2Type == 0; });
+    flag (c.isBand, [] (B b) { return b.filter2Type == 1; });
+
+    flag (c.pulse1, [] (B b) { return b.wave1 == 1; });
+    flag (c.tri1, [] (B b) { return b.wave1 == 2; });
+    flag (c.pulse2, [] (B b) { return b.wave2 == 1; });
+    flag (c.tri2, [] (B b) { return b.wave2 == 2; });
+    flag (c.osc2Noise, [] (B b) { return b.wave2 == 3; });
+    Flag step1, step2;
+    flag (step1, [] (B b) { return b.wave1 != 2; });
+    flag (step2, [] (B b) { return b.wave2 == 0 || b.wave2 == 1; });
+    c.shape1 = { c.pulse1.d(), c.tri1.d(), c.pulse1.any, step1.any };
+    c.shape2 = { c.pulse2.d(), c.tri2.d(), c.pulse2.any, step2.any };
+    each (c.tune1, [] (B b) { return b.tune1; });
+    each (c.tune2, [] (B b) { return b.tune2; });
+    each (c.pw1, [] (B b) { return b.pw1; });
+    each (c.pw2, [] (B b) { return b.pw2; });
+    each (c.level1, [] (B b) { return b.level1; });
+    each (c.level2, [] (B b) { return b.level2; });
+    each (c.subLevel, [] (B b) { return b.subLevel; });
+    each (c.noiseLevel, [] (B b) { return b.noiseLevel; });
+    flag (c.fold1, [] (B b) { return b.fold1; });
+    flag (c.fold2, [] (B b) { return b.fold2; });
+    each (c.fold1Gain, [] (B b) { return b.fold1Gain; });
+    each (c.fold1Mix, [] (B b) { return b.fold1Mix; });
+    each (c.fold2Gain, [] (B b) { return b.fold2Gain; });
+    each (c.fold2Mix, [] (B b) { return b.fold2Mix; });
+    flag (c.sync, [] (B b) { return b.sync; });
+    each (c.filterFm4, [] (B b) { return 4.0f * b.filterFm; });
+    flag (c.vcaEnv, [] (B b) { return b.vca == 0; });
+    flag (c.vcaGate, [] (B b) { return b.vca == 1; });
+    each (c.velocityGain, [] (B b) { return b.velocityGain; });
+    each (c.accentGain, [] (B b) { return b.accentGain; });
+    each (c.drift1, [] (B b) { return b.drift1; });
+    each (c.drift2, [] (B b) { return b.drift2; });
+    each (c.cutoffOffset, [] (B b) { return b.cutoffOffset; });
+    each (c.incScale, [] (B b) { return b.incScale; });
+    each (c.piOverF, [] (B b) { return b.piOverF; });
+    each (c.gateTarget, [] (B b) { return b.gateTarget; });
+    each (c.thumpDecay, [] (B b) { return b.thumpDecay; });
+    each (c.weightCoeff, [] (B b) { return b.weightCoeff; });
+    each (c.gateCoeff, [] (B b) { return b.gateCoeff; });
+    each (c.thump09, [] (B b) { return 0.9f * b.thumpAmount; });
+    each (c.filter2G, [] (B b) { return b.filter2G; });
+    each (c.filter2Gain, [] (B b) { return b.filter2Gain; });
+    for (int l = 0; l < L; ++l)
+        c.rendering[l] = rendering[l];
+    c.fastLadder = true;
+    for (int l = 0; l < L; ++l)
+        c.fastLadder = c.fastLadder && (! rendering[l] || blocks[l].fastLadder);
+}
+
+HWY_NOINLINE void gatherState (State& s, Voice* const* voices, const bool* rendering) noexcept
+{
+    for (int l = 0; l < L; ++l)
+    {
+        if (! rendering[l])
+            continue; // zeros
+        const Voice& v = *voices[l];
+        s.p1.x[l] = v.osc1Phase;
+        s.p2.x[l] = v.osc2Phase;
+        s.ps.x[l] = v.subPhase;
+        s.lfoPhase[0].x[l] = v.lfo1Phase;
+        s.lfoPhase[1].x[l] = v.lfo2Phase;
+        s.pitch.x[l] = v.glidePitch();
+        s.lfoHold[0].x[l] = v.lfo1Hold;
+        s.lfoHold[1].x[l] = v.lfo2Hold;
+        s.lfoOut[0].x[l] = v.lfo1Value;
+        s.lfoOut[1].x[l] = v.lfo2Value;
+        s.thump.x[l] = v.thumpEnv;
+        s.gateSmooth.x[l] = v.gateSmooth;
+        s.noise.x[l] = v.noise;
+        s.fLevel.x[l] = v.filterLevel;
+        s.aLevel.x[l] = v.ampLevel;
+        s.fStage.x[l] = (float) v.filterStage;
+        s.aStage.x[l] = (float) v.ampStage;
+        for (int j = 0; j < numSmoothed; ++j)
+            s.sm[j].x[l] = v.smoothed[j];
+        s.s1.x[l] = v.ladder[0];
+        s.s2.x[l] = v.ladder[1];
+        s.s3.x[l] = v.ladder[2];
+        s.s4.x[l] = v.ladder[3];
+        s.ic1.x[l] = v.svf[0];
+        s.ic2.x[l] = v.svf[1];
+        s.wLow.x[l] = v.weightLow;
+        s.seeds[l] = v.seed;
+    }
+}
+
+HWY_NOINLINE void scatterState (const State& s, Voice* const* voices, const bool* rendering) noexcept
+{
+    for (int l = 0; l < L; ++l)
+    {
+        if (! rendering[l])
+            continue;
+        Voice& v = *voices[l];
+        v.osc1Phase = s.p1.x[l];
+        v.osc2Phase = s.p2.x[l];
+        v.subPhase = s.ps.x[l];
+        v.lfo1Phase = s.lfoPhase[0].x[l];
+        v.lfo2Phase = s.lfoPhase[1].x[l];
+        v.setGlidePitch (s.pitch.x[l]);
+        v.lfo1Hold = s.lfoHold[0].x[l];
+        v.lfo2Hold = s.lfoHold[1].x[l];
+        v.lfo1Value = s.lfoOut[0].x[l];
+        v.lfo2Value = s.lfoOut[1].x[l];
+        v.thumpEnv = s.thump.x[l];
+        v.gateSmooth = s.gateSmooth.x[l];
+        v.noise = s.noise.x[l];
+        v.filterLevel = s.fLevel.x[l];
+        v.ampLevel = s.aLevel.x[l];
+        v.filterStage = (std::int32_t) s.fStage.x[l];
+        v.ampStage = (std::int32_t) s.aStage.x[l];
+        for (int j = 0; j < numSmoothed; ++j)
+            v.smoothed[j] = s.sm[j].x[l];
+        v.ladder[0] = s.s1.x[l];
+        v.ladder[1] = s.s2.x[l];
+        v.ladder[2] = s.s3.x[l];
+        v.ladder[3] = s.s4.x[l];
+        v.svf[0] = s.ic1.x[l];
+        v.svf[1] = s.ic2.x[l];
+        v.weightLow = s.wLow.x[l];
+        v.seed = s.seeds[l];
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Pass 1: the recurrences that need no oscillator: smoothing, LFO phases and their draws,
+// glide, THUMP, noise, envelopes and the gate smoothing.
+
+// One envelope on four lanes. Each lane's stage gives its level a target and a rate; they
+// are worked out again only when some lane changes stage, which is rare.
+struct EnvelopeLanes
+{
+    VF stage, level, sustain, attack, decay, release;
+    VF target, rate;
+    MF active, isAttack, isDecay, isRelease;
+
+    void stageChanged() noexcept
+    {
+        isAttack = stage == all ((float) stageAttack);
+        isDecay = stage == all ((float) stageDecay);
+        const MF isSustain = stage == all ((float) stageSustain);
+        isRelease = stage == all ((float) stageRelease);
+        active = hn::Or (hn::Or (isAttack, isDecay), hn::Or (isSustain, isRelease));
+        target = select (isAttack, all (1.6f), select (isRelease, hn::Zero (DF()), sustain));
+        rate = select (isAttack, attack, select (isRelease, release, decay));
+    }
+
+    // The sample's level, stage changes included (an idle lane stays at 0).
+    VF tick() noexcept
+    {
+        VF l = hn::IfThenElseZero (active, level + (target - level) * rate);
+        const MF toDecay = hn::And (isAttack, l >= all (1.0f));
+        const MF toSustain = hn::And (isDecay, hn::Abs (l - sustain) < all (0.0001f));
+        const MF toIdle = hn::And (isRelease, l < all (0.00001f));
+        if (any (hn::Or (hn::Or (toDecay, toSustain), toIdle)))
+        {
+            l = select (toDecay, all (1.0f), hn::IfThenZeroElse (toIdle, l));
+            stage = select (toDecay, all ((float) stageDecay), stage);
+            stage = select (toSustain, all ((float) stageSustain), stage);
+            stage = hn::IfThenZeroElse (toIdle, stage);
+            stageChanged();
+        }
+        level = l;
+        return l;
+    }
+};
+
+// Fills numOs samples of a per-sample array with four per-lane values.
+inline void fill (float* a, VF v, int numOs) noexcept
+{
+    alignas (16) float four[L];
+    hn::Store (v, DF(), four);
+    const VW x = wideLanes (four);
+    for (int i = 0; i < numOs; i += wideStep())
+        putW (a, i, x);
+}
+
+// Whether a one-pole x += (target - x) * coeff stands still: x is its own next value.
+inline bool still (VF x, VF target, VF coeff) noexcept { return every (x + (target - x) * coeff == x); }
+
+HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int numOs) noexcept
+{
+    VF sm[numSmoothed], target[numSmoothed];
+    for (int j = 0; j < numSmoothed; ++j)
+    {
+        sm[j] = st.sm[j].v();
+        target[j] = c.target[j].v();
+    }
+    const VF smoothCoeff = c.smoothCoeff.v();
+    bool smoothing = c.smoothing;
+    if (! smoothing)
+        for (int j = 0; j < numSmoothed; ++j)
+            fill (w.sm[j], sm[j], numOs);
+
+    // LFOs: all free, all synced (idle lanes count as either), or a mix.
+    enum LfoMode { lfoFree, lfoSynced, lfoMixed };
+    VD lfoPhase[2] = { st.lfoPhase[0].v(), st.lfoPhase[1].v() };
+    VF lfoHold[2] = { st.lfoHold[0].v(), st.lfoHold[1].v() };
+    MD synced[2];
+    VD start[2], inc[2];
+    LfoMode mode[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        synced[k] = c.lfo[k].synced.d();
+        start[k] = c.lfo[k].start.v();
+        inc[k] = c.lfo[k].inc.v();
+        bool allSynced = true, negative = false;
+        for (int l = 0; l < L; ++l)
+        {
+            allSynced = allSynced && (! c.rendering[l] || c.lfo[k].synced.f.x[l] > 0.0f);
+            negative = negative || st.lfoPhase[k].x[l] < 0.0;
+        }
+        mode[k] = allSynced ? lfoSynced : (! c.lfo[k].synced.any && ! negative ? lfoFree : lfoMixed);
+    }
+    VU rng = hn::Load (DU(), st.seeds);
+    const MF everyLane = hn::FirstN (DF(), L);
+
+    // The one-poles and envelopes that stand still for the whole block are written once.
+    VD pitch = st.pitch.v();
+    const VD glideCoeff = c.glideCoeff.v(), targetNote = c.targetNote.v();
+    bool gliding = false;
+    {
+        const MD moves = pitch + (targetNote - pitch) * glideCoeff != pitch;
+        gliding = any (moves);
+    }
+    VF thump = st.thump.v(), noise = st.noise.v(), gate = st.gateSmooth.v();
+    const VF thumpDecay = c.thumpDecay.v(), gateTarget = c.gateTarget.v(), gateCoeff = c.gateCoeff.v();
+    const bool thumping = ! every (thump * thumpDecay == thump);
+    const bool gating = ! still (gate, gateTarget, gateCoeff);
+    EnvelopeLanes envelope[2];
+    bool enveloping[2];
+    for (int e = 0; e < 2; ++e)
+    {
+        auto& en = envelope[e];
+        en.stage = e == 0 ? st.fStage.v() : st.aStage.v();
+        en.level = e == 0 ? st.fLevel.v() : st.aLevel.v();
+        en.sustain = e == 0 ? c.filterSustain.v() : c.ampSustain.v();
+        en.attack = c.envCoeff[3 * e].v();
+        en.decay = c.envCoeff[3 * e + 1].v();
+        en.release = c.envCoeff[3 * e + 2].v();
+        en.stageChanged();
+        // idle at 0, or sustaining at the fixed point of the decay's one-pole
+        const MF idle = hn::And (hn::Not (en.active), en.level == hn::Zero (DF()));
+        const MF held = hn::And (en.stage == all ((float) stageSustain),
+                                 en.level + (en.sustain - en.level) * en.decay == en.level);
+        enveloping[e] = ! every (hn::Or (idle, held));
+    }
+    if (! gliding)
+        fill (w.pitch, toFloat (pitch), numOs);
+    if (! thumping)
+        fill (w.thump, thump, numOs);
+    if (! gating)
+        fill (w.gate, gate, numOs);
+    if (! enveloping[0])
+        fill (w.fLevel, envelope[0].level, numOs);
+    if (! enveloping[1])
+        fill (w.aLevel, envelope[1].level, numOs);
+    float* const levelOut[2] = { w.fLevel, w.aLevel };
+
+    for (int i = 0; i < numOs; ++i)
+    {
+        // 1. parameter smoothing; a settled lane is left exactly where it is
+        if (smoothing)
+        {
+            MF moving = hn::FirstN (DF(), 0);
+            for (int j = 0; j < numSmoothed; ++j)
+            {
+                const VF eps = all ((j == smCutoff || j == smFilter2) ? 0.0001f : 0.00001f);
+                const VF v = sm[j] + (target[j] - sm[j]) * smoothCoeff;
+                const MF settled = hn::Abs (target[j] - v) < eps;
+                sm[j] = select (settled, target[j], v);
+                moving = hn::Or (moving, hn::Not (settled));
+            }
+            smoothing = any (moving);
+            for (int j = 0; j < numSmoothed; ++j)
+                put (w.sm[j], i, sm[j]);
+            if (! smoothing)
+                for (int j = 0; j < numSmoothed; ++j)
+                    fill (w.sm[j] + (i + 1) * L, sm[j], numOs - i - 1);
+        }
+
+        // 2. LFO phases; a wrap (free) or a new cycle (synced) draws the hold value
+        for (int k = 0; k < 2; ++k)
+        {
+            VD ph;
+            VF x;
+            if (mode[k] == lfoFree)
+            {
+                ph = lfoPhase[k] + inc[k];
+                const MD wrapped = ph >= allD (1.0);
+                if (any (wrapped))
+                {
+                    ph = select (wrapped, ph - floorD (ph), ph);
+                    const MF draw = toFloatMask (wrapped);
+                    lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
+                }
+                x = toFloat (ph);
+            }
+            else if (mode[k] == lfoSynced)
+            {
+                ph = start[k] + allD ((double) i) * inc[k];
+                const VD whole = floorD (ph);
+                const MD crossed = whole != floorD (lfoPhase[k]);
+                if (any (crossed))
+                {
+                    const MF draw = toFloatMask (crossed);
+                    lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
+                }
+                x = toFloat (ph - whole);
+            }
+            else
+            {
+                const VD syncedPhase = start[k] + allD ((double) i) * inc[k];
+                VD freePhase = lfoPhase[k] + inc[k];
+                const MD wrapped = freePhase >= allD (1.0);
+                freePhase = select (wrapped, freePhase - floorD (freePhase), freePhase);
+                const MD crossed = floorD (syncedPhase) != floorD (lfoPhase[k]);
+                ph = select (synced[k], syncedPhase, freePhase);
+                const MF draw = toFloatMask ((synced[k] & crossed) | andNot (synced[k], wrapped));
+                if (any (draw))
+                    lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
+                // A free phase is already 0..1 unless it was handed over negative.
+                x = toFloat (select (synced[k] | (ph < allD (0.0)), ph - floorD (ph), ph));
+            }
+            lfoPhase[k] = ph;
+            put (w.lfoX[k], i, x);
+            put (w.lfoHold[k], i, lfoHold[k]);
+        }
+
+        // 5.-6. glide and THUMP
+        if (gliding)
+        {
+            pitch = pitch + (targetNote - pitch) * glideCoeff;
+            put (w.pitch, i, toFloat (pitch));
+        }
+        if (thumping)
+        {
+            thump = thump * thumpDecay;
+            put (w.thump, i, thump);
+        }
+
+        // 11. noise, after the LFOs' draws
+        const VF r = randomBipolar (rng, everyLane);
+        noise = noise + (r - noise) * all (0.45f);
+        put (w.draw, i, r);
+        put (w.noise, i, noise);
+
+        // 15. envelopes, filter then amp; 17. gate smoothing
+        for (int e = 0; e < 2; ++e)
+            if (enveloping[e])
+                put (levelOut[e], i, envelope[e].tick());
+        if (gating)
+        {
+            gate = gate + (gateTarget - gate) * gateCoeff;
+            put (w.gate, i, gate);
+        }
+    }
+
+    for (int j = 0; j < numSmoothed; ++j)
+        hn::Store (sm[j], DF(), st.sm[j].x);
+    for (int k = 0; k < 2; ++k)
+    {
+        storeD (lfoPhase[k], st.lfoPhase[k].x);
+        hn::Store (lfoHold[k], DF(), st.lfoHold[k].x);
+    }
+    hn::Store (rng, DU(), st.seeds);
+    storeD (pitch, st.pitch.x);
+    hn::Store (thump, DF(), st.thump.x);
+    hn::Store (noise, DF(), st.noise.x);
+    hn::Store (gate, DF(), st.gateSmooth.x);
+    hn::Store (envelope[0].level, DF(), st.fLevel.x);
+    hn::Store (envelope[1].level, DF(), st.aLevel.x);
+    hn::Store (envelope[0].stage, DF(), st.fStage.x);
+    hn::Store (envelope[1].stage, DF(), st.aStage.x);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pass 2: LFO outputs, depths and destinations, and the oscillators' increments, several
+// samples at a time.
+
+inline VW lfoValue (const LfoShape& s, VW x, VW hold) noexcept
+{
+    const VW four = wide (4.0f);
+    VW v = s.hasSine ? sinQuarterTurns (four * x) : hn::Zero (DW());
+    if (s.tri.any)
+    {
+        const VW tri = select (x < wide (0.25f), four * x, select (x < wide (0.75f), wide (2.0f) - four * x, four * x - four));
+        v = select (s.tri.w(), tri, v);
+    }
+    if (s.square.any)
+        v = select (s.square.w(), select (x < wide (0.5f), wide (1.0f), wide (-1.0f)), v);
+    if (s.saw.any)
+        v = select (s.saw.w(), wide (1.0f) - wide (2.0f) * x, v);
+    if (s.ramp.any)
+        v = select (s.ramp.w(), wide (2.0f) * x - wide (1.0f), v);
+    if (s.hold.any)
+        v = select (s.hold.w(), hold, v);
+    return v;
+}
+
+HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int numOs) noexcept
+{
+    const int step = wideStep();
+    for (int k = 0; k < 2; ++k)
+    {
+        put (w.lfoNow[k], 0, st.lfoOut[k].v()); // the output before the block, in front
+        for (int i = 0; i < numOs; i += step)
+            putW (w.lfoNow[k], i + 1, lfoValue (c.lfo[k].shape, atW (w.lfoX[k], i), atW (w.lfoHold[k], i)));
+        hn::Store (at (w.lfoNow[k], numOs), DF(), st.lfoOut[k].x);
+    }
+
+    const auto& dest1 = c.lfo[0].dest;
+    const auto& dest2 = c.lfo[1].dest;
+    auto uses = [&] (int d) { return dest1[d].any || dest2[d].any; };
+    const bool pitchMoves = uses (destPitch), osc2Moves = uses (destOsc2), pwMoves = uses (destPw);
+    const bool ampMoves = uses (destAmp);
+    const bool pulses = c.pulse1.any || c.pulse2.any;
+    const VW zero = hn::Zero (DW()), one = wide (1.0f);
+    const VW thumpDepth = c.thumpDepth.w(), drift1 = c.drift1.w(), drift2 = c.drift2.w();
+    const VW tune1 = c.tune1.w(), tune2 = c.tune2.w(), incScale = c.incScale.w();
+    const VW pw1 = c.pw1.w(), pw2 = c.pw2.w();
+
+    for (int i = 0; i < numOs; i += step)
+    {
+        const VW now[2] = { atW (w.lfoNow[0], i + 1), atW (w.lfoNow[1], i + 1) };
+        const VW before[2] = { hn::LoadU (DW(), w.lfoNow[0] + i * L), hn::LoadU (DW(), w.lfoNow[1] + i * L) };
+
+        // 3. depths, cross-modulated by the other LFO's previous output
+        const VW sm1 = atW (w.sm[smDepth1], i), sm2 = atW (w.sm[smDepth2], i);
+        VW d[2] = { sm1, sm2 };
+        if (dest2[destOtherDepth].any)
+            d[0] = select (dest2[destOtherDepth].w(), clamp (sm1 + sm2 * before[1], -1.0f, 1.0f), sm1);
+        if (dest1[destOtherDepth].any)
+            d[1] = select (dest1[destOtherDepth].w(), clamp (sm2 + sm1 * before[0], -1.0f, 1.0f), sm2);
+
+        // 4. destinations, LFO 1 then LFO 2 as the voice alone adds them
+        const VW vd[2] = { now[0] * d[0], now[1] * d[1] };
+        auto sum = [&] (int dest, float scale) {
+            VW m = zero;
+            for (int k = 0; k < 2; ++k)
+                if (c.lfo[k].dest[dest].any)
+                    m = m + hn::IfThenElseZero (c.lfo[k].dest[dest].w(), wide (scale) * vd[k]);
+            return m;
+        };
+        auto sumPlain = [&] (int dest) {
+            VW m = zero;
+            for (int k = 0; k < 2; ++k)
+                if (c.lfo[k].dest[dest].any)
+                    m = m + hn::IfThenElseZero (c.lfo[k].dest[dest].w(), vd[k]);
+            return m;
+        };
+        putW (w.modCut, i, sum (destCutoff, 5.0f));
+        putW (w.modRes, i, sumPlain (destRes));
+        putW (w.modDrive, i, sumPlain (destDrive));
+        putW (w.modF2, i, sum (destFilter2, 5.0f));
+        VW amp = one;
+        if (ampMoves)
+            for (int k = 0; k < 2; ++k)
+                if (c.lfo[k].dest[destAmp].any)
+                {
+                    const VW sigma = select (d[k] >= zero, one, wide (-1.0f));
+                    const VW factor = hn::Max (one - wide (0.5f) * hn::Abs (d[k]) * (one - now[k] * sigma), zero);
+                    amp = amp * select (c.lfo[k].dest[destAmp].w(), factor, one);
+                }
+        putW (w.amp, i, amp);
+        VW noise = zero;
+        for (int k = 0; k < 2; ++k)
+            if (c.lfo[k].dest[destNoise].any)
+                noise = noise + hn::IfThenElseZero (c.lfo[k].dest[destNoise].w(), wide (0.5f) * vd[k] + wide (0.5f) * hn::Abs (d[k]));
+        putW (w.modNoise, i, noise);
+
+        // 5.-7. notes: THUMP's bend, drift and the LFOs, then the increments
+        const VW thump = atW (w.thump, i);
+        const VW bend = thumpDepth * thump * thump;
+        const VW modPitch = pitchMoves ? sum (destPitch, 12.0f) : zero;
+        const VW base = atW (w.pitch, i) + modPitch + bend + drift1 - wide (69.0f);
+        const VW twelfth = wide (1.0f / 12.0f);
+        putW (w.inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
+        const VW modOsc2 = osc2Moves ? sum (destOsc2, 12.0f) : zero;
+        putW (w.inc2, i, exp2 ((base + tune2 + modOsc2 + drift2) * twelfth) * incScale);
+        if (pulses)
+        {
+            const VW modPw = pwMoves ? sum (destPw, 0.45f) : zero;
+            putW (w.pw1, i, clamp (pw1 + modPw, 0.03f, 0.97f));
+            putW (w.pw2, i, clamp (pw2 + modPw, 0.03f, 0.97f));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Pass 3: the oscillators' phases, with SYNC, and their band-limited shapes (in double,
+// where the phases need it).
 
 // The band-limited step correction for phases t with increments dt, 1 - dt given.
 inline VD blep (const VD& t, const VD& dt, const VD& oneMinusDt) noexcept
@@ -87,13 +732,6 @@ inline VD blep (const VD& t, const VD& dt, const VD& oneMinusDt) noexcept
 
 // fracOf for x in -1..1
 inline VD wrapUnit (const VD& x) noexcept { return select (x < allD (0.0), x + allD (1.0), x); }
-
-// One oscillator's lanes: SAW, PULSE or TRI per lane.
-struct OscShape
-{
-    MD pulse, tri;
-    bool hasPulse = false, hasStep = false; // some lane runs PULSE; some runs SAW or PULSE
-};
 
 inline VF oscillator (const OscShape& shape, const VD& t, const VD& dt, VF width) noexcept
 {
@@ -116,458 +754,283 @@ inline VF oscillator (const OscShape& shape, const VD& t, const VD& dt, VF width
     return toFloat (select (shape.tri, tri, out));
 }
 
-// The LFO shapes per lane from x = the phase's fraction.
-struct LfoShape
+HWY_NOINLINE void runOscillators (const Consts& c, State& st, const Work& w, int numOs) noexcept
 {
-    MF tri, square, saw, ramp, hold;
-    bool hasSine = false;
-};
-
-inline VF lfoValue (const LfoShape& w, VF x, VF hold) noexcept
-{
-    const VF four = all (4.0f);
-    VF v = w.hasSine ? sinQuarterTurns (four * x) : hn::Zero (DF());
-    const VF tri = select (x < all (0.25f), four * x, select (x < all (0.75f), all (2.0f) - four * x, four * x - four));
-    v = select (w.tri, tri, v);
-    v = select (w.square, select (x < all (0.5f), all (1.0f), all (-1.0f)), v);
-    v = select (w.saw, all (1.0f) - all (2.0f) * x, v);
-    v = select (w.ramp, all (2.0f) * x - all (1.0f), v);
-    return select (w.hold, hold, v);
-}
-
-// One envelope sample on four lanes: the stage's target and rate, then the stage changes.
-inline void envelopeTick (VF& stage, VF& level, VF attack, VF decay, VF release, VF sustain) noexcept
-{
-    const MF isAttack = stage == all ((float) stageAttack);
-    const MF isDecay = stage == all ((float) stageDecay);
-    const MF isSustain = stage == all ((float) stageSustain);
-    const MF isRelease = stage == all ((float) stageRelease);
-    const MF active = hn::Or (hn::Or (isAttack, isDecay), hn::Or (isSustain, isRelease));
-    const VF target = select (isAttack, all (1.6f), select (isRelease, hn::Zero (DF()), sustain));
-    const VF rate = select (isAttack, attack, select (isRelease, release, decay));
-    VF l = hn::IfThenElseZero (active, level + (target - level) * rate);
-
-    const MF toDecay = hn::And (isAttack, l >= all (1.0f));
-    const MF toSustain = hn::And (isDecay, hn::Abs (l - sustain) < all (0.0001f));
-    const MF toIdle = hn::And (isRelease, l < all (0.00001f));
-    l = select (toDecay, all (1.0f), hn::IfThenZeroElse (toIdle, l));
-    stage = select (toDecay, all ((float) stageDecay), stage);
-    stage = select (toSustain, all ((float) stageSustain), stage);
-    stage = hn::IfThenZeroElse (toIdle, stage);
-    level = l;
-}
-
-// The second filter's coefficient and input gain, as the voice alone has them.
-inline VF filter2G (VF log2Freq, VF maxFreq, VF piOverF) noexcept
-{
-    return lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (log2Freq), all (20.0f), maxFreq));
-}
-
-inline VF filter2Gain (const VF* sm) noexcept
-{
-    const VF one = all (1.0f), d = sm[smDrive];
-    return (one + all (0.9f) * sm[smResonance] * (one - sm[smResBass]))
-           / (all (0.55f) + all (0.45f) * hn::Sqrt (one + all (6.0f) * d * d));
-}
-
-void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* rendering, float* output, float* peaks,
-                  int numOs) noexcept
-{
-    const VF zero = hn::Zero (DF()), one = all (1.0f), two = all (2.0f);
-
-    // ---- what holds still for the sub-block, lane by lane ----
-    auto B = [blocks] (int l) -> const Voice::Block& { return blocks[l]; };
-    auto V = [voices] (int l) -> const Voice& { return *voices[l]; };
-    auto anyOf = [&] (auto fn) {
-        for (int l = 0; l < L; ++l)
-            if (rendering[l] && fn (l))
-                return true;
-        return false;
-    };
-
-    VF target[numSmoothed];
-    for (int j = 0; j < numSmoothed; ++j)
-        target[j] = gather ([&] (int l) { return B (l).target[j]; });
-    const VF smoothCoeff = gather ([&] (int l) { return B (l).smoothCoeff; });
-
-    struct LfoLanes
-    {
-        MD synced;
-        VD start, inc;
-        LfoShape shape;
-        MF dest[11];
-    } lfo[2];
-    for (int k = 0; k < 2; ++k)
-    {
-        auto& f = lfo[k];
-        f.synced = toDoubleMask (maskOf ([&] (int l) { return B (l).lfo[k].synced; }));
-        f.start = gatherD ([&] (int l) { return B (l).lfo[k].start; });
-        f.inc = gatherD ([&] (int l) { return B (l).lfo[k].inc; });
-        auto wave = [&] (int w) { return maskOf ([&] (int l) { return B (l).lfo[k].wave == w; }); };
-        f.shape.tri = wave (1);
-        f.shape.square = wave (2);
-        f.shape.saw = wave (3);
-        f.shape.ramp = wave (4);
-        f.shape.hold = wave (5);
-        f.shape.hasSine = anyOf ([&] (int l) { return B (l).lfo[k].wave == 0; });
-        for (int d = 0; d <= destOtherDepth; ++d)
-            f.dest[d] = maskOf ([&] (int l) { return B (l).lfo[k].dest == d; });
-    }
-    const bool anyFilter2Moves = anyOf ([&] (int l) { return B (l).filter2Modulated; });
-    const MF filter2Moves = maskOf ([&] (int l) { return B (l).filter2Modulated; });
-
-    const VD glideCoeff = gatherD ([&] (int l) { return B (l).glideCoeff; });
-    const VD targetNote = gatherD ([&] (int l) { return B (l).targetNote; });
-    VF envCoeff[6];
-    for (int e = 0; e < 6; ++e)
-        envCoeff[e] = gather ([&] (int l) { return B (l).envCoeff[e]; });
-    const VF filterSustain = gather ([&] (int l) { return B (l).filterSustain; });
-    const VF ampSustain = gather ([&] (int l) { return B (l).ampSustain; });
-    const VF envDepth = gather ([&] (int l) { return B (l).envDepth; });
-    const VF thumpAmount = gather ([&] (int l) { return B (l).thumpAmount; });
-    const VF thumpDepth = gather ([&] (int l) { return B (l).thumpDepth; });
-    const VF maxCutoff = gather ([&] (int l) { return B (l).maxCutoff; });
-    const VF maxFilter2 = gather ([&] (int l) { return std::min (B (l).maxCutoff, B (l).maxFilter2); });
-    const VF k2 = gather ([&] (int l) { return B (l).filter2Damping; });
-    const MF isHigh = maskOf ([&] (int l) { return B (l).filter2Type == 0; });
-    const MF isBand = maskOf ([&] (int l) { return B (l).filter2Type == 1; });
-
-    OscShape shape1, shape2;
-    shape1.pulse = toDoubleMask (maskOf ([&] (int l) { return B (l).wave1 == 1; }));
-    shape1.tri = toDoubleMask (maskOf ([&] (int l) { return B (l).wave1 == 2; }));
-    shape1.hasPulse = anyOf ([&] (int l) { return B (l).wave1 == 1; });
-    shape1.hasStep = anyOf ([&] (int l) { return B (l).wave1 != 2; });
-    shape2.pulse = toDoubleMask (maskOf ([&] (int l) { return B (l).wave2 == 1; }));
-    shape2.tri = toDoubleMask (maskOf ([&] (int l) { return B (l).wave2 == 2; }));
-    shape2.hasPulse = anyOf ([&] (int l) { return B (l).wave2 == 1; });
-    shape2.hasStep = anyOf ([&] (int l) { return B (l).wave2 == 0 || B (l).wave2 == 1; });
-    const MF osc2Noise = maskOf ([&] (int l) { return B (l).wave2 == 3; });
-    const VF tune1 = gather ([&] (int l) { return B (l).tune1; });
-    const VF tune2 = gather ([&] (int l) { return B (l).tune2; });
-    const VF pw1 = gather ([&] (int l) { return B (l).pw1; });
-    const VF pw2 = gather ([&] (int l) { return B (l).pw2; });
-    const VF level1 = gather ([&] (int l) { return B (l).level1; });
-    const VF level2 = gather ([&] (int l) { return B (l).level2; });
-    const VF subLevel = gather ([&] (int l) { return B (l).subLevel; });
-    const VF noiseLevel = gather ([&] (int l) { return B (l).noiseLevel; });
-    const bool anyFold1 = anyOf ([&] (int l) { return B (l).fold1; });
-    const bool anyFold2 = anyOf ([&] (int l) { return B (l).fold2; });
-    const MF fold1 = maskOf ([&] (int l) { return B (l).fold1; });
-    const MF fold2 = maskOf ([&] (int l) { return B (l).fold2; });
-    const VF fold1Gain = gather ([&] (int l) { return B (l).fold1Gain; });
-    const VF fold1Mix = gather ([&] (int l) { return B (l).fold1Mix; });
-    const VF fold2Gain = gather ([&] (int l) { return B (l).fold2Gain; });
-    const VF fold2Mix = gather ([&] (int l) { return B (l).fold2Mix; });
-    const MD sync = toDoubleMask (maskOf ([&] (int l) { return B (l).sync; }));
-    const bool anySync = anyOf ([&] (int l) { return B (l).sync; });
-    const VF filterFm4 = gather ([&] (int l) { return 4.0f * B (l).filterFm; });
-    const MF vcaEnv = maskOf ([&] (int l) { return B (l).vca == 0; });
-    const MF vcaGate = maskOf ([&] (int l) { return B (l).vca == 1; });
-    const VF velocityGain = gather ([&] (int l) { return B (l).velocityGain; });
-    const VF accentGain = gather ([&] (int l) { return B (l).accentGain; });
-    const VF drift1 = gather ([&] (int l) { return B (l).drift1; });
-    const VF drift2 = gather ([&] (int l) { return B (l).drift2; });
-    const VF cutoffOffset = gather ([&] (int l) { return B (l).cutoffOffset; });
-    const VF incScale = gather ([&] (int l) { return B (l).incScale; });
-    const VF piOverF = gather ([&] (int l) { return B (l).piOverF; });
-    const VF gateTarget = gather ([&] (int l) { return B (l).gateTarget; });
-    const VF thumpDecay = gather ([&] (int l) { return B (l).thumpDecay; });
-    const VF weightCoeff = gather ([&] (int l) { return B (l).weightCoeff; });
-    const VF gateCoeff = gather ([&] (int l) { return B (l).gateCoeff; });
-    const VF thump09 = all (0.9f) * thumpAmount;
-
-    // ---- the moving state, lane by lane ----
-    VD p1 = gatherD ([&] (int l) { return V (l).osc1Phase; });
-    VD p2 = gatherD ([&] (int l) { return V (l).osc2Phase; });
-    VD ps = gatherD ([&] (int l) { return V (l).subPhase; });
-    VD lfoPhase[2] = { gatherD ([&] (int l) { return V (l).lfo1Phase; }), gatherD ([&] (int l) { return V (l).lfo2Phase; }) };
-    VF lfoHold[2] = { gather ([&] (int l) { return V (l).lfo1Hold; }), gather ([&] (int l) { return V (l).lfo2Hold; }) };
-    VF lfoOut[2] = { gather ([&] (int l) { return V (l).lfo1Value; }), gather ([&] (int l) { return V (l).lfo2Value; }) };
-    VD pitch = gatherD ([&] (int l) { return V (l).glidePitch(); });
-    VF thump = gather ([&] (int l) { return V (l).thumpEnv; });
-    VF gateSmooth = gather ([&] (int l) { return V (l).gateSmooth; });
-    VF noise = gather ([&] (int l) { return V (l).noise; });
-    VF fLevel = gather ([&] (int l) { return V (l).filterLevel; });
-    VF aLevel = gather ([&] (int l) { return V (l).ampLevel; });
-    VF fStage = gather ([&] (int l) { return V (l).filterStage; });
-    VF aStage = gather ([&] (int l) { return V (l).ampStage; });
-    alignas (16) std::uint32_t seeds[L];
-    for (int l = 0; l < L; ++l)
-        seeds[l] = V (l).seed;
-    VU rng = hn::Load (DU(), seeds);
-    VF sm[numSmoothed];
-    for (int j = 0; j < numSmoothed; ++j)
-        sm[j] = gather ([&] (int l) { return V (l).smoothed[j]; });
-    bool smoothing = anyOf ([&] (int l) { return B (l).smoothing; });
-    VF f2G = gather ([&] (int l) { return B (l).filter2G; });
-    VF f2Gain = gather ([&] (int l) { return B (l).filter2Gain; });
-    VF s1 = gather ([&] (int l) { return V (l).ladder[0]; }), s2 = gather ([&] (int l) { return V (l).ladder[1]; });
-    VF s3 = gather ([&] (int l) { return V (l).ladder[2]; }), s4 = gather ([&] (int l) { return V (l).ladder[3]; });
-    VF ic1 = gather ([&] (int l) { return V (l).svf[0]; }), ic2 = gather ([&] (int l) { return V (l).svf[1]; });
-    VF wLow = gather ([&] (int l) { return V (l).weightLow; });
-
-    enum FilterIn : int { inG, inX, inRes, inResGain, inF2G, inF2Gain, inWeight, inVca, numFilterIn };
-    alignas (16) float filterIn[numFilterIn][Voice::maxOsSamples * L];
-    const MF everyLane = zero == zero;
-    const VF stageGain = all (1.05f), inv105 = all (1.0f / 1.05f); // stages 2..4 clip 1.05 x their input
-    VF blockPeak = zero;
-
+    VD p1 = st.p1.v(), p2 = st.p2.v(), ps = st.ps.v();
+    const MD sync = c.sync.d();
+    const MF osc2Noise = c.osc2Noise.v();
+    const VD one = allD (1.0), half = allD (0.5);
+    const bool pulses = c.pulse1.any || c.pulse2.any;
     for (int i = 0; i < numOs; ++i)
     {
-        // 1. parameter smoothing; a settled lane is left exactly where it is
-        if (smoothing)
-        {
-            MF moving = zero != zero;
-            for (int j = 0; j < numSmoothed; ++j)
-            {
-                const VF eps = all ((j == smCutoff || j == smFilter2) ? 0.0001f : 0.00001f);
-                const VF v = sm[j] + (target[j] - sm[j]) * smoothCoeff;
-                const MF settled = hn::Abs (target[j] - v) < eps;
-                sm[j] = select (settled, target[j], v);
-                moving = hn::Or (moving, hn::Not (settled));
-            }
-            smoothing = any (moving);
-            f2Gain = filter2Gain (sm);
-            f2G = select (filter2Moves, f2G, filter2G (sm[smFilter2], maxFilter2, piOverF));
-        }
-
-        // 2. LFOs
-        VF now[2];
-        const VD iD = allD ((double) i);
-        for (int k = 0; k < 2; ++k)
-        {
-            const auto& f = lfo[k];
-            const VD syncedPhase = f.start + iD * f.inc;
-            VD freePhase = lfoPhase[k] + f.inc;
-            const MD wrapped = freePhase >= allD (1.0);
-            freePhase = select (wrapped, freePhase - floorD (freePhase), freePhase);
-            const MD crossed = floorD (syncedPhase) != floorD (lfoPhase[k]);
-            const VD ph = select (f.synced, syncedPhase, freePhase);
-            const MF draw = toFloatMask ((f.synced & crossed) | andNot (f.synced, wrapped));
-            if (any (draw))
-                lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
-            lfoPhase[k] = ph;
-            // A free phase is already 0..1 unless it was handed over negative.
-            const VD frac = select (f.synced | (ph < allD (0.0)), ph - floorD (ph), ph);
-            now[k] = lfoValue (f.shape, toFloat (frac), lfoHold[k]);
-        }
-
-        // 3. depths, cross-modulated by the other LFO's previous output
-        const VF d0 = select (lfo[1].dest[destOtherDepth], clamp (sm[smDepth1] + sm[smDepth2] * lfoOut[1], -1.0f, 1.0f), sm[smDepth1]);
-        const VF d1 = select (lfo[0].dest[destOtherDepth], clamp (sm[smDepth2] + sm[smDepth1] * lfoOut[0], -1.0f, 1.0f), sm[smDepth2]);
-        lfoOut[0] = now[0];
-        lfoOut[1] = now[1];
-
-        // 4. destinations, LFO 1 then LFO 2 as the voice alone adds them
-        VF modPitch = zero, modOsc2 = zero, modPw = zero, modCut = zero, modRes = zero, modDrive = zero, modF2 = zero,
-           ampFactor = one, modNoise = zero;
-        const VF dk[2] = { d0, d1 };
-        for (int k = 0; k < 2; ++k)
-        {
-            const MF* dest = lfo[k].dest;
-            const VF v = now[k], d = dk[k], vd = v * d;
-            modPitch = modPitch + hn::IfThenElseZero (dest[destPitch], all (12.0f) * vd);
-            modOsc2 = modOsc2 + hn::IfThenElseZero (dest[destOsc2], all (12.0f) * vd);
-            modPw = modPw + hn::IfThenElseZero (dest[destPw], all (0.45f) * vd);
-            modCut = modCut + hn::IfThenElseZero (dest[destCutoff], all (5.0f) * vd);
-            modRes = modRes + hn::IfThenElseZero (dest[destRes], vd);
-            modDrive = modDrive + hn::IfThenElseZero (dest[destDrive], vd);
-            modF2 = modF2 + hn::IfThenElseZero (dest[destFilter2], all (5.0f) * vd);
-            if (any (dest[destAmp]))
-            {
-                const VF sigma = select (d >= zero, one, all (-1.0f));
-                const VF factor = hn::Max (one - all (0.5f) * hn::Abs (d) * (one - v * sigma), zero);
-                ampFactor = ampFactor * select (dest[destAmp], factor, one);
-            }
-            modNoise = modNoise + hn::IfThenElseZero (dest[destNoise], all (0.5f) * vd + all (0.5f) * hn::Abs (d));
-        }
-
-        // 5.-7. glide, THUMP, notes
-        pitch = pitch + (targetNote - pitch) * glideCoeff;
-        thump = thump * thumpDecay;
-        const VF bend = thumpDepth * thump * thump;
-        const VF base = toFloat (pitch) + modPitch + bend + drift1 - all (69.0f);
-        const VF twelfth = all (1.0f / 12.0f);
-        const VD inc1 = clampD (toDouble (exp2 ((base + tune1) * twelfth) * incScale), 1e-7, 0.45);
-        const VD inc2 = clampD (toDouble (exp2 ((base + tune2 + modOsc2 + drift2) * twelfth) * incScale), 1e-7, 0.45);
+        const VD inc1 = clampD (toDouble (at (w.inc1, i)), 1e-7, 0.45);
+        const VD inc2 = clampD (toDouble (at (w.inc2, i)), 1e-7, 0.45);
 
         // 8. phases; with SYNC oscillator 2 restarts at the exact point oscillator 1 wrapped
         p1 = p1 + inc1;
-        const MD wrap1 = p1 >= allD (1.0);
-        p1 = select (wrap1, p1 - allD (1.0), p1);
+        const MD wrap1 = p1 >= one;
+        p1 = select (wrap1, p1 - one, p1);
         VD next2 = p2 + inc2;
-        if (anySync)
+        if (c.sync.any)
         {
             const MD restart = wrap1 & sync;
             if (any (restart))
                 next2 = select (restart, (p1 / maxD (inc1, 1e-9)) * inc2, next2);
         }
-        p2 = select (next2 >= allD (1.0), next2 - floorD (next2), next2);
-        ps = ps + inc1 * allD (0.5);
-        ps = select (ps >= allD (1.0), ps - allD (1.0), ps);
+        p2 = select (next2 >= one, next2 - floorD (next2), next2);
+        ps = ps + inc1 * half;
+        ps = select (ps >= one, ps - one, ps);
 
-        // 10.-14. oscillators, noise, sub, folds
-        VF o1 = oscillator (shape1, p1, inc1, clamp (pw1 + modPw, 0.03f, 0.97f));
-        const VF r = randomBipolar (rng, everyLane);
-        noise = noise + (r - noise) * all (0.45f);
-        VF o2 = select (osc2Noise, all (1.6f) * noise, oscillator (shape2, p2, inc2, clamp (pw2 + modPw, 0.03f, 0.97f)));
-        const VD dtSub = inc1 * allD (0.5);
-        const VD oneMinusDtSub = allD (1.0) - dtSub;
-        const VD subWave = select (ps < allD (0.5), allD (1.0), allD (-1.0)) + blep (ps, dtSub, oneMinusDtSub)
-                           - blep (wrapUnit (ps - allD (0.5)), dtSub, oneMinusDtSub);
-        const VF sub = toFloat (subWave);
-        if (anyFold1)
-            o1 = select (fold1, o1 + (sinQuarterTurns (o1 * fold1Gain) - o1) * fold1Mix, o1);
-        if (anyFold2)
-            o2 = select (fold2, o2 + (sinQuarterTurns (o2 * fold2Gain) - o2) * fold2Mix, o2);
+        // 10.-13. oscillators and sub
+        const VF w1 = pulses ? at (w.pw1, i) : hn::Zero (DF());
+        const VF w2 = pulses ? at (w.pw2, i) : hn::Zero (DF());
+        put (w.o1, i, oscillator (c.shape1, p1, inc1, w1));
+        const VF o2 = oscillator (c.shape2, p2, inc2, w2);
+        put (w.o2, i, c.osc2Noise.any ? select (osc2Noise, all (1.6f) * at (w.noise, i), o2) : o2);
+        const VD dtSub = inc1 * half;
+        const VD oneMinusDtSub = one - dtSub;
+        const VD subWave = select (ps < half, one, allD (-1.0)) + blep (ps, dtSub, oneMinusDtSub)
+                           - blep (wrapUnit (ps - half), dtSub, oneMinusDtSub);
+        put (w.sub, i, toFloat (subWave));
+    }
+    storeD (p1, st.p1.x);
+    storeD (p2, st.p2.x);
+    storeD (ps, st.ps.x);
+}
 
-        // 15. envelopes, filter then amp
-        envelopeTick (fStage, fLevel, envCoeff[0], envCoeff[1], envCoeff[2], filterSustain);
-        envelopeTick (aStage, aLevel, envCoeff[3], envCoeff[4], envCoeff[5], ampSustain);
+// ---------------------------------------------------------------------------------------
+// Pass 4: folds, the mix and everything the filter stage takes of a sample, several
+// samples at a time.
 
-        // 16.-17. mix and gate smoothing
-        const VF mix = o1 * level1 + o2 * level2 + sub * subLevel + clamp (noiseLevel + modNoise, 0.0f, 1.0f) * noise * all (1.4f);
-        gateSmooth = gateSmooth + (gateTarget - gateSmooth) * gateCoeff;
+inline VW filter2G (VW log2Freq, VW maxFreq, VW piOverF) noexcept
+{
+    return lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (log2Freq), wide (20.0f), maxFreq));
+}
+
+HWY_NOINLINE void runFilterInputs (const Consts& c, const Work& w, int numOs) noexcept
+{
+    const int step = wideStep();
+    const VW one = wide (1.0f), zero = hn::Zero (DW());
+    const VW level1 = c.level1.w(), level2 = c.level2.w(), subLevel = c.subLevel.w(), noiseLevel = c.noiseLevel.w();
+    const VW fold1Gain = c.fold1Gain.w(), fold1Mix = c.fold1Mix.w(), fold2Gain = c.fold2Gain.w(), fold2Mix = c.fold2Mix.w();
+    const VW cutoffOffset = c.cutoffOffset.w(), envDepth = c.envDepth.w(), filterFm4 = c.filterFm4.w();
+    const VW maxCutoff = c.maxCutoff.w(), maxFilter2 = c.maxFilter2.w(), piOverF = c.piOverF.w();
+    const VW accentGain = c.accentGain.w(), thump09 = c.thump09.w(), velocityGain = c.velocityGain.w();
+    const bool f2Moves = c.smoothing || c.filter2Moves.any;
+
+    for (int i = 0; i < numOs; i += step)
+    {
+        // 14. folds (never on NOISE)
+        VW o1 = atW (w.o1, i), o2 = atW (w.o2, i);
+        if (c.fold1.any)
+            o1 = select (c.fold1.w(), o1 + (sinQuarterTurns (o1 * fold1Gain) - o1) * fold1Mix, o1);
+        if (c.fold2.any)
+            o2 = select (c.fold2.w(), o2 + (sinQuarterTurns (o2 * fold2Gain) - o2) * fold2Mix, o2);
+
+        // 16. mix
+        const VW noise = atW (w.noise, i);
+        const VW mix = o1 * level1 + o2 * level2 + atW (w.sub, i) * subLevel
+                       + clamp (noiseLevel + atW (w.modNoise, i), 0.0f, 1.0f) * noise * wide (1.4f);
 
         // 18.-19. cutoff, resonance, drive and the ladder's input
-        const VF cutOct = sm[smCutoff] + cutoffOffset + envDepth * fLevel + modCut + filterFm4 * o2;
-        const VF g = lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (cutOct), all (20.0f), maxCutoff));
-        const VF G = g / (one + g);
-        const VF kRes = all (4.0f) * clamp (all (1.05f) * (sm[smResonance] + modRes), 0.0f, 1.08f);
-        const VF D = select (modDrive != zero, clamp (sm[smDrive] + modDrive, 0.0f, 1.0f), sm[smDrive]);
-        const VF x = mix * (one + all (6.0f) * D * D) * accentGain + r * all (0.0001f);
-        const VF resGain = one + all (0.9f) * kRes * sm[smResBass];
-        if (anyFilter2Moves)
-            f2G = select (filter2Moves, filter2G (sm[smFilter2] + modF2, maxFilter2, piOverF), f2G);
-        const VF a = select (vcaEnv, aLevel, select (vcaGate, gateSmooth, one));
-        const VF vcaGain = (one + thump09 * thump) * ampFactor * a * velocityGain;
+        const VW cutOct = atW (w.sm[smCutoff], i) + cutoffOffset + envDepth * atW (w.fLevel, i) + atW (w.modCut, i)
+                          + filterFm4 * o2;
+        const VW g = lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (cutOct), wide (20.0f), maxCutoff));
+        const VW G = g / (one + g);
+        const VW kRes = wide (4.0f) * clamp (wide (1.05f) * (atW (w.sm[smResonance], i) + atW (w.modRes, i)), 0.0f, 1.08f);
+        const VW drive = atW (w.sm[smDrive], i), modDrive = atW (w.modDrive, i);
+        const VW D = select (modDrive != zero, clamp (drive + modDrive, 0.0f, 1.0f), drive);
+        const VW x = mix * (one + wide (6.0f) * D * D) * accentGain + atW (w.draw, i) * wide (0.0001f);
+        const VW resGain = one + wide (0.9f) * kRes * atW (w.sm[smResBass], i);
+        // u = a - b (G^3 s1 + G^2 s2 + G s3 + s4): the ladder's only division leaves its chain
+        const VW G2 = G * G;
+        const VW inv = one / (one + kRes * G2 * G2);
+        putW (w.G, i, G);
+        putW (w.a, i, x * resGain * inv);
+        putW (w.b, i, kRes * (one - G) * inv);
 
-        // What the filter stage takes of this sample. It feeds nothing above, so it runs as
-        // a second pass: its chain of divisions then overlaps with nothing but itself, and
-        // this pass's independent work is not held up behind it.
-        hn::Store (G, DF(), filterIn[inG] + i * L);
-        hn::Store (x, DF(), filterIn[inX] + i * L);
-        hn::Store (kRes, DF(), filterIn[inRes] + i * L);
-        hn::Store (resGain, DF(), filterIn[inResGain] + i * L);
-        hn::Store (f2G, DF(), filterIn[inF2G] + i * L);
-        hn::Store (f2Gain, DF(), filterIn[inF2Gain] + i * L);
-        hn::Store (sm[smWeight], DF(), filterIn[inWeight] + i * L);
-        hn::Store (vcaGain, DF(), filterIn[inVca] + i * L);
+        // 20. the second filter's coefficient and input gain, where they move
+        if (f2Moves)
+        {
+            putW (w.f2G, i, filter2G (atW (w.sm[smFilter2], i) + atW (w.modF2, i), maxFilter2, piOverF));
+        }
+        if (c.smoothing)
+        {
+            const VW d = atW (w.sm[smDrive], i);
+            putW (w.f2Gain, i, (one + wide (0.9f) * atW (w.sm[smResonance], i) * (one - atW (w.sm[smResBass], i)))
+                                   / (wide (0.55f) + wide (0.45f) * hn::Sqrt (one + wide (6.0f) * d * d)));
+        }
+
+        // 22. VCA
+        const VW a = select (c.vcaEnv.w(), atW (w.aLevel, i), select (c.vcaGate.w(), atW (w.gate, i), one));
+        putW (w.vca, i, (one + thump09 * atW (w.thump, i)) * atW (w.amp, i) * a * velocityGain);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Pass 5: the ladder, the second filter, WEIGHT and the VCA, sample by sample.
+//
+// Each ladder stage is y = s (1 - G) + G sat (c t) / c of its input t (c = 1 for the first,
+// 1.05 for the others). In the fast form the stages pass their outputs on as a numerator
+// and a denominator, so no division stands between one sample's last stage and the
+// next sample's first; the divisions that give the stages' outputs hang off the chain.
+// The soft clipper's clamp of the later stages is left out there: with G at most 1/2 and
+// the states within 2.8 it can never act (each stage's output then stays within its
+// input's and its state's bounds, and the clipper keeps the first stage within 1).
+template <bool fast>
+HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* output, float* peaks, int numOs) noexcept
+{
+    const VF one = all (1.0f), two = all (2.0f), zero = hn::Zero (DF());
+    const VF k2 = c.k2.v(), weightCoeff = c.weightCoeff.v();
+    const MF isHigh = c.isHigh.v(), isBand = c.isBand.v();
+    const bool f2Moves = c.smoothing || c.filter2Moves.any;
+    const VF f2GConst = c.filter2G.v(), f2GainConst = c.filter2Gain.v();
+
+    VF s1 = st.s1.v(), s2 = st.s2.v(), s3 = st.s3.v();
+    // The last stage's state s4 = 2 y4 - s4p: its output of the sample before and the state
+    // before that, so the next sample's first stage can start from y4 alone.
+    VF y4 = st.s4.v(), s4p = y4;
+    VF N4 = y4, D4 = one;
+    VF ic1 = st.ic1.v(), ic2 = st.ic2.v(), wLow = st.wLow.v();
+    VF blockPeak = zero;
 
     for (int i = 0; i < numOs; ++i)
     {
-        auto in = [&] (int k) { return hn::Load (DF(), filterIn[k] + i * L); };
-        const VF G = in (inG), x = in (inX), kRes = in (inRes), resGain = in (inResGain), f2G = in (inF2G),
-                 f2Gain = in (inF2Gain), vcaGain = in (inVca);
+        const VF G = at (w.G, i), a = at (w.a, i), b = at (w.b, i);
+        const VF P = one - G, G2 = G * G;
+        const VF s4 = y4 + y4 - s4p;
+        VF y1, y2, y3, y4n;
+        if constexpr (fast)
+        {
+            const VF third = all (1.0f / 3.0f), ninth27 = all (1.0f / 27.0f);
+            const VF c2third = all (1.05f * 1.05f / 3.0f), c2ninth27 = all (1.05f * 1.05f / 27.0f);
+            // (N4, D4) scaled so that D4 is 0.5..1: exact, and the sums below stay in range.
+            const VF scale = unitScale (D4);
+            const VF N = N4 * scale, D = D4 * scale;
+            const VF K = a - b * (G2 * G * s1 + G2 * s2 + G * s3 - s4p);
+            const VF n = K * D - (b + b) * N; // u = n / D
 
-        // ladder: four zero-delay one-pole stages with a soft clipper in each
-        const VF oneMinusG = one - G; // 1 / (1 + g)
-        const VF G2 = G * G;
-        const VF S = (G2 * G * s1 + G2 * s2 + G * s3 + s4) * oneMinusG;
-        const VF u = (x * resGain - kRes * S) / (one + kRes * G2 * G2);
-        const VF e1 = (saturate (u) - s1) * G;
-        const VF y1 = s1 + e1;
-        const VF e2 = (saturate (stageGain * y1) * inv105 - s2) * G;
-        const VF y2 = s2 + e2;
-        const VF e3 = (saturate (stageGain * y2) * inv105 - s3) * G;
-        const VF y3 = s3 + e3;
-        const VF e4 = (saturate (stageGain * y3) * inv105 - s4) * G;
-        const VF y4 = s4 + e4;
-        s1 = y1 + e1;
-        s2 = y2 + e2;
-        s3 = y3 + e3;
-        s4 = y4 + e4;
+            // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3)
+            const VF A1 = s1 * P;
+            const VF nn = n * n, DD = D * D;
+            const VF T1 = nn * third + DD, T2 = nn * ninth27 + DD;
+            const MF inside = hn::Abs (n) <= all (3.0f) * D;
+            const VF N1 = select (inside, A1 * D * T1 + G * n * T2, A1 + select (n > zero, G, hn::Neg (G)));
+            const VF D1 = select (inside, D * T1, one);
+
+            auto stage = [&] (VF A, VF Nin, VF Din, VF& Nout, VF& Dout) {
+                const VF q = Nin * Nin, r = Din * Din;
+                const VF U1 = q * c2third + r, U2 = q * c2ninth27 + r;
+                Dout = Din * U1;
+                Nout = A * Din * U1 + G * Nin * U2;
+            };
+            VF N2, D2, N3, D3;
+            stage (s2 * P, N1, D1, N2, D2);
+            stage (s3 * P, N2, D2, N3, D3);
+            stage (s4 * P, N3, D3, N4, D4);
+            y1 = N1 / D1;
+            y2 = N2 / D2;
+            y3 = N3 / D3;
+            y4n = N4 / D4;
+        }
+        else
+        {
+            const VF stageGain = all (1.05f), inv105 = all (1.0f / 1.05f);
+            const VF u = a - b * (G2 * G * s1 + G2 * s2 + G * s3 + s4);
+            y1 = s1 + (saturate (u) - s1) * G;
+            y2 = s2 + (saturate (stageGain * y1) * inv105 - s2) * G;
+            y3 = s3 + (saturate (stageGain * y2) * inv105 - s3) * G;
+            y4n = s4 + (saturate (stageGain * y3) * inv105 - s4) * G;
+        }
+        s1 = y1 + y1 - s1;
+        s2 = y2 + y2 - s2;
+        s3 = y3 + y3 - s3;
+        s4p = s4;
+        y4 = y4n;
 
         // second filter (trapezoidal state-variable)
-        const VF x2 = y4 * f2Gain;
+        const VF f2G = f2Moves ? at (w.f2G, i) : f2GConst;
+        const VF x2 = y4 * (c.smoothing ? at (w.f2Gain, i) : f2GainConst);
         const VF band = (ic1 + f2G * (x2 - ic2)) / (one + f2G * (f2G + k2));
         const VF low = ic2 + f2G * band;
         ic1 = two * band - ic1;
         ic2 = two * low - ic2;
         VF z = select (isHigh, x2 - k2 * band - low, select (isBand, k2 * band, low));
 
-        // WEIGHT: saturate the signal with its own low band added
-        const VF W = in (inWeight);
+        // 21. WEIGHT: saturate the signal with its own low band added
+        const VF W = at (w.sm[smWeight], i);
         wLow = wLow + (z - wLow) * weightCoeff;
-        const MF weighted = W > zero;
-        if (any (weighted))
+        const MF heavy = W > zero;
+        if (any (heavy))
         {
-            const VF heavy = saturate (clamp ((one + all (0.7f) * W) * (z + all (1.7f) * W * wLow), -3.0f, 3.0f))
-                             / (one + all (0.35f) * W);
-            z = select (weighted, heavy, z);
+            const VF h = saturate (clamp ((one + all (0.7f) * W) * (z + all (1.7f) * W * wLow), -3.0f, 3.0f))
+                         / (one + all (0.35f) * W);
+            z = select (heavy, h, z);
         }
 
-        VF out = z * vcaGain;
-        // Extreme settings can blow the filters up: clear them and carry on. Behind a branch
-        // that is all but never taken, so the next sample's states do not wait for this output.
+        VF out = z * at (w.vca, i);
+        // 23. Extreme settings can blow the filters up: clear them and carry on. Behind a
+        // branch that is all but never taken, so the next sample does not wait for this one.
         const MF ok = finite (out);
         if (! every (ok))
         {
             s1 = hn::IfThenElseZero (ok, s1);
             s2 = hn::IfThenElseZero (ok, s2);
             s3 = hn::IfThenElseZero (ok, s3);
-            s4 = hn::IfThenElseZero (ok, s4);
+            y4 = hn::IfThenElseZero (ok, y4);
+            s4p = hn::IfThenElseZero (ok, s4p);
+            N4 = hn::IfThenElseZero (ok, N4);
+            D4 = select (ok, D4, one);
             ic1 = hn::IfThenElseZero (ok, ic1);
             ic2 = hn::IfThenElseZero (ok, ic2);
             out = hn::IfThenElseZero (ok, out);
         }
-        hn::Store (out, DF(), output + i * L);
+        put (output, i, out);
         blockPeak = hn::Max (hn::Abs (out), blockPeak);
     }
 
-    // ---- back into the voices that rendered ----
-    const Doubles p1s (p1), p2s (p2), pss (ps), lfo1s (lfoPhase[0]), lfo2s (lfoPhase[1]), pitches (pitch);
-    const Floats hold1 (lfoHold[0]), hold2 (lfoHold[1]), out1 (lfoOut[0]), out2 (lfoOut[1]), thumps (thump),
-        gates (gateSmooth), noises (noise), fLevels (fLevel), aLevels (aLevel), fStages (fStage), aStages (aStage),
-        l1 (s1), l2 (s2), l3 (s3), l4 (s4), c1 (ic1), c2 (ic2), lows (wLow), peak (blockPeak);
-    hn::Store (rng, DU(), seeds);
-    alignas (16) float smoothedOut[numSmoothed][L];
-    for (int j = 0; j < numSmoothed; ++j)
-        hn::Store (sm[j], DF(), smoothedOut[j]);
+    hn::Store (s1, DF(), st.s1.x);
+    hn::Store (s2, DF(), st.s2.x);
+    hn::Store (s3, DF(), st.s3.x);
+    hn::Store (y4 + y4 - s4p, DF(), st.s4.x);
+    hn::Store (ic1, DF(), st.ic1.x);
+    hn::Store (ic2, DF(), st.ic2.x);
+    hn::Store (wLow, DF(), st.wLow.x);
+    hn::Store (blockPeak, DF(), peaks);
+}
+
+void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* rendering, float* output, float* peaks,
+                  float* scratch, int numOs) noexcept
+{
+    Consts c;
+    gatherConsts (c, blocks, rendering);
+    State st;
+    gatherState (st, voices, rendering);
+    const Work w (scratch);
+
+    runRecurrences (c, st, w, numOs);
+    runModulation (c, st, w, numOs);
+    runOscillators (c, st, w, numOs);
+    runFilterInputs (c, w, numOs);
+    alignas (16) float peak[L];
+    if (c.fastLadder)
+        runFilters<true> (c, st, w, output, peak, numOs);
+    else
+        runFilters<false> (c, st, w, output, peak, numOs);
+
+    scatterState (st, voices, rendering);
     for (int l = 0; l < L; ++l)
-    {
-        if (! rendering[l])
-            continue;
-        Voice& v = *voices[l];
-        v.osc1Phase = p1s.v[l];
-        v.osc2Phase = p2s.v[l];
-        v.subPhase = pss.v[l];
-        v.lfo1Phase = lfo1s.v[l];
-        v.lfo2Phase = lfo2s.v[l];
-        v.lfo1Hold = hold1.v[l];
-        v.lfo2Hold = hold2.v[l];
-        v.lfo1Value = out1.v[l];
-        v.lfo2Value = out2.v[l];
-        v.setGlidePitch (pitches.v[l]);
-        v.thumpEnv = thumps.v[l];
-        v.gateSmooth = gates.v[l];
-        v.noise = noises.v[l];
-        v.filterLevel = fLevels.v[l];
-        v.ampLevel = aLevels.v[l];
-        v.filterStage = (std::int32_t) fStages.v[l];
-        v.ampStage = (std::int32_t) aStages.v[l];
-        v.seed = seeds[l];
-        for (int j = 0; j < numSmoothed; ++j)
-            v.smoothed[j] = smoothedOut[j][l];
-        v.ladder[0] = l1.v[l];
-        v.ladder[1] = l2.v[l];
-        v.ladder[2] = l3.v[l];
-        v.ladder[3] = l4.v[l];
-        v.svf[0] = c1.v[l];
-        v.svf[1] = c2.v[l];
-        v.weightLow = lows.v[l];
-        peaks[l] = peak.v[l];
-    }
+        if (rendering[l])
+            peaks[l] = peak[l];
 }
 #endif
 } // namespace
 
 // Highway's export macros want a plain function per target.
 void RenderQuad (Voice* const* voices, const Voice::Block* blocks, const bool* rendering, float* output, float* peaks,
-                 int numOs)
+                 float* scratch, int numOs)
 {
-    renderLanes (voices, blocks, rendering, output, peaks, numOs);
+    renderLanes (voices, blocks, rendering, output, peaks, scratch, numOs);
 }
 
 const char* QuadTargetName() { return hwy::TargetName (HWY_TARGET); }
@@ -584,7 +1047,7 @@ void VoiceQuad::render (Voice* const (&voices)[lanes], const Voice::Block (&bloc
                         const bool (&rendering)[lanes], int numOs) noexcept
 {
     numOs = std::clamp (numOs, 0, Voice::maxOsSamples);
-    HWY_DYNAMIC_DISPATCH (RenderQuad) (voices, blocks, rendering, output, peaks, numOs);
+    HWY_DYNAMIC_DISPATCH (RenderQuad) (voices, blocks, rendering, output, peaks, scratch, numOs);
 }
 
 void VoiceQuad::laneOutput (int lane, float* dest, int numOs) const noexcept

@@ -4,9 +4,12 @@
 
 namespace vesk::pelquen
 {
-// The four tracks' voices side by side, one voice per lane: a voice's sample loop is one
-// long chain of dependent operations, so a single voice leaves the vector unit mostly idle,
-// and four run for little more than the price of one. Each lane computes what
+// The four tracks' voices side by side, one voice per lane. A voice's sample loop is a few
+// short recurrences (phases, envelopes, glide), much arithmetic that depends on them but on
+// no earlier sample, and one long chain: the ladder. So the render runs in passes over the
+// sub-block: the recurrences lane by lane, the free arithmetic over the widest vectors the
+// machine has (several samples of all four lanes at once), and last the ladder, whose
+// chain from one sample to the next is kept short. Each lane computes what
 // Voice::renderSamples computes for its voice alone, operation for operation.
 //
 // Per sub-block: each rendering voice prepares its block (Voice::prepareBlock), render runs
@@ -16,10 +19,14 @@ namespace vesk::pelquen
 struct VoiceQuad
 {
     static constexpr int lanes = 4;
+    // Per-sample arrays the passes hand each other, lane l of sample i at [i * lanes + l].
+    static constexpr int scratchArrays = 48;
+    static constexpr int scratchFloats = scratchArrays * (Voice::maxOsSamples + 4) * lanes;
 
     // The lanes' output; lane l of sample i at [i * lanes + l].
     alignas (64) float output[Voice::maxOsSamples * lanes] {};
     float peaks[lanes] {};
+    alignas (64) float scratch[scratchFloats] {};
 
     // Renders numOsSamples (0..64) for the lanes whose `rendering` flag is set; blocks[l]
     // is what voices[l].prepareBlock returned. A lane that is not rendering leaves its voice

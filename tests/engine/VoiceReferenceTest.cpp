@@ -482,7 +482,9 @@ void compare (const Row& row, Voice (&voices)[4], const std::function<void (cons
         for (const float w : want[t])
             peak = std::max (peak, std::abs (w));
         if (played (t))
+        {
             EXPECT_GT (peak, 1.0e-2f) << "never sounded";
+        }
         for (size_t i = 0; i < got[t].size(); ++i)
             ASSERT_NEAR (got[t][i], want[t][i], relTolerance * std::max (peak, 1.0e-3f)) << "sample " << i;
     }
@@ -518,8 +520,11 @@ TEST_P (VoiceReference, FourVoicesSideBySideFollowTheReferenceOnEveryInstruction
             bool rendering[4];
             Voice::Block blocks[4];
             for (int t = 0; t < 4; ++t)
-                if ((rendering[t] = voices[t].wantsRender (v, t)))
+            {
+                rendering[t] = voices[t].wantsRender (v, t);
+                if (rendering[t])
                     blocks[t] = voices[t].prepareBlock (v, t, clock);
+            }
             Voice* const lanes[4] { &voices[0], &voices[1], &voices[2], &voices[3] };
             quad.render (lanes, blocks, rendering, blockOs);
             for (int t = 0; t < 4; ++t)
