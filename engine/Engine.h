@@ -100,6 +100,7 @@ struct Engine
 
     VoiceQuad quad;                         // the four voices side by side
     Voice::Block quadBlocks[numTracks];     // their sub-block set-up
+    float laneOut[numTracks][Voice::maxSubBlock] {}; // their sub-block at the output rate
     bool sideBySide = true;                 // false: each voice renders alone (the plain form)
 
     Mixer mixer;                            // mix and send buses, effects, master chain
@@ -144,7 +145,8 @@ struct Engine
     // All four tracks' sub-block, the voices side by side, then each track into
     // the mixer in track order; the same result as renderTrack for each track in turn.
     void renderVoices (const Values& values, const Voice::Clock& clock, int offset, int length) noexcept;
-    void mixVoice (const Values& values, int track, int offset, int length) noexcept;
+    // One track's sub-block of voice output (length samples) into the mixer.
+    void mixVoice (const Values& values, int track, int offset, int length, const float* samples) noexcept;
     void publishDisplay (const Values& values, const BlockClock& clock, double endPpq) noexcept;
 };
 } // namespace vesk::pelquen

@@ -413,9 +413,9 @@ struct Running
     std::uint32_t rng;
     float smoothed[numSmoothed];
     bool smoothing;
-    // The ladder's first three states; the last one as 2 y4 - s4p (its output of the sample
-    // before and the state before that), and y4 also as the ratio n4 / d4 (fast form).
-    float s[3], y4, s4p, n4, d4;
+    // The ladder's states; for the fast form also their values at the sample's start and what
+    // the sample before hands on (see ladderSample).
+    float s[4], p[4], r[3], u4, n4, d4;
     float svf[2], weightLow;
 };
 
@@ -543,66 +543,73 @@ void advancePhases (Running& s, const Voice::Block& b, double inc1, double inc2)
 // 19. The ladder: four zero-delay one-pole stages y = s (1 - G) + G sat (c t) / c of their
 // input t (c = 1 for the first, 1.05 for the others). Returns the last stage's output.
 //
-// In the fast form the stages hand their outputs on as a numerator and a denominator, so
+// In the fast form the stages hand their outputs on as a numerator N and a denominator D, so
 // no division stands between one sample's last stage and the next sample's first, and the
 // later stages' clamps are left out: with G at most 1/2 and the states within 2.8 they can
 // never act (each stage's output stays within its input's and its state's bounds, and the
-// first stage's clipper keeps its input within 1).
+// first stage's clipper keeps its input within 1). With the states at a sample's start p
+// and after it s = 2 N / D_k - p, the next sample's D times its feedback sum is
+// 2 scale (G^3 r1 + G^2 r2 + G r3) u4 + 2 scale n4 minus D times the same sum over p, where
+// r holds each stage's numerator times the later stages' denominator factors.
 float ladderSample (Running& s, const FilterIn& in, bool fast) noexcept
 {
-    const float G = in.G, P = 1.0f - G, G2 = G * G;
-    const float s4 = s.y4 + s.y4 - s.s4p;
+    const float G = in.G, P = 1.0f - G, G2 = G * G, G3 = G2 * G;
     float y[4];
     if (fast)
     {
-        // (n4, d4) scaled so that d4 is 0.5..1: exact, and the sums below stay in range.
+        // u = n / D, with D the last denominator scaled to 0.5..1 (exact; keeps the sums in range)
         const float scale = dsp::unitScale (s.d4);
-        const float N = s.n4 * scale, D = s.d4 * scale;
-        const float K = in.a - in.b * (G2 * G * s.s[0] + G2 * s.s[1] + G * s.s[2] - s.s4p);
-        const float n = K * D - (in.b + in.b) * N; // u = n / D
+        const float D = s.d4 * scale;
+        const float carried = (G3 * s.r[0] + G2 * s.r[1] + G * s.r[2]) * s.u4 + s.n4;
+        const float n = D * (in.a + in.b * (G3 * s.p[0] + G2 * s.p[1] + G * s.p[2] + s.p[3])) - (in.b + in.b) * scale * carried;
 
         // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3)
         const float A1 = s.s[0] * P;
         const float nn = n * n, DD = D * D;
         const float T1 = nn * (1.0f / 3.0f) + DD, T2 = nn * (1.0f / 27.0f) + DD;
-        float num, den;
+        float num[4], den[4], U[4];
         if (std::abs (n) <= 3.0f * D)
         {
-            num = A1 * D * T1 + G * n * T2;
-            den = D * T1;
+            num[0] = A1 * D * T1 + G * n * T2;
+            den[0] = D * T1;
         }
         else
         {
-            num = A1 + (n > 0.0f ? G : -G);
-            den = 1.0f;
+            num[0] = A1 + (n > 0.0f ? G : -G);
+            den[0] = 1.0f;
         }
-        y[0] = num / den;
-        const float A[3] = { s.s[1] * P, s.s[2] * P, s4 * P };
-        for (int k = 0; k < 3; ++k)
+        // stages 2..4: U = (1.05^2 / 3) N^2 + D^2 is the factor the denominator takes on
+        for (int k = 1; k < 4; ++k)
         {
-            const float q = num * num, r = den * den;
-            const float U1 = q * (1.05f * 1.05f / 3.0f) + r, U2 = q * (1.05f * 1.05f / 27.0f) + r;
-            const float nextDen = den * U1;
-            num = A[k] * den * U1 + G * num * U2;
-            den = nextDen;
-            y[k + 1] = num / den;
+            const float q = num[k - 1] * num[k - 1], r = den[k - 1] * den[k - 1];
+            U[k] = q * (1.05f * 1.05f / 3.0f) + r;
+            const float V = q * (1.05f * 1.05f / 27.0f) + r;
+            den[k] = den[k - 1] * U[k];
+            num[k] = s.s[k] * P * den[k - 1] * U[k] + G * num[k - 1] * V;
         }
-        s.n4 = num;
-        s.d4 = den;
+        s.r[0] = num[0] * U[1] * U[2];
+        s.r[1] = num[1] * U[2];
+        s.r[2] = num[2];
+        s.u4 = U[3];
+        s.n4 = num[3];
+        s.d4 = den[3];
+        for (int k = 0; k < 4; ++k)
+            y[k] = num[k] / den[k];
     }
     else
     {
         constexpr float stageGain = 1.05f, inv105 = 1.0f / 1.05f;
-        const float u = in.a - in.b * (G2 * G * s.s[0] + G2 * s.s[1] + G * s.s[2] + s4);
+        const float u = in.a - in.b * (G3 * s.s[0] + G2 * s.s[1] + G * s.s[2] + s.s[3]);
         y[0] = s.s[0] + (dsp::saturate (u) - s.s[0]) * G;
         y[1] = s.s[1] + (dsp::saturate (stageGain * y[0]) * inv105 - s.s[1]) * G;
         y[2] = s.s[2] + (dsp::saturate (stageGain * y[1]) * inv105 - s.s[2]) * G;
-        y[3] = s4 + (dsp::saturate (stageGain * y[2]) * inv105 - s4) * G;
+        y[3] = s.s[3] + (dsp::saturate (stageGain * y[2]) * inv105 - s.s[3]) * G;
     }
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 4; ++k)
+    {
+        s.p[k] = s.s[k];
         s.s[k] = y[k] + y[k] - s.s[k];
-    s.s4p = s4;
-    s.y4 = y[3];
+    }
     return y[3];
 }
 
@@ -628,9 +635,10 @@ float filterSample (Running& s, const Voice::Block& b, const FilterIn& in) noexc
     if (! std::isfinite (out))
     {
         // extreme settings can blow the filters up: clear them and carry on
-        s.s[0] = s.s[1] = s.s[2] = 0.0f;
-        s.y4 = s.s4p = s.n4 = 0.0f;
-        s.d4 = 1.0f;
+        for (int k = 0; k < 4; ++k)
+            s.s[k] = s.p[k] = 0.0f;
+        s.r[0] = s.r[1] = s.r[2] = s.n4 = 0.0f;
+        s.u4 = s.d4 = 1.0f;
         s.svf[0] = s.svf[1] = 0.0f;
         out = 0.0f;
     }
@@ -661,9 +669,13 @@ float Voice::renderSamples (const Block& b, float* out, int numOs) noexcept
     s.rng = seed;
     std::copy (smoothed, smoothed + numSmoothed, s.smoothed);
     s.smoothing = b.smoothing;
-    std::copy (ladder, ladder + 3, s.s);
-    s.y4 = s.s4p = s.n4 = ladder[3];
-    s.d4 = 1.0f;
+    for (int k = 0; k < 4; ++k)
+    {
+        s.s[k] = ladder[k];
+        s.p[k] = -ladder[k]; // nothing carried before the first sample
+    }
+    s.r[0] = s.r[1] = s.r[2] = s.n4 = 0.0f;
+    s.u4 = s.d4 = 1.0f;
     std::copy (svf, svf + 2, s.svf);
     s.weightLow = weightLow;
 
@@ -756,8 +768,7 @@ float Voice::renderSamples (const Block& b, float* out, int numOs) noexcept
     ampStage = s.aStage;
     seed = s.rng;
     std::copy (s.smoothed, s.smoothed + numSmoothed, smoothed);
-    std::copy (s.s, s.s + 3, ladder);
-    ladder[3] = s.y4 + s.y4 - s.s4p;
+    std::copy (s.s, s.s + 4, ladder);
     std::copy (s.svf, s.svf + 2, svf);
     weightLow = s.weightLow;
     return blockPeak;

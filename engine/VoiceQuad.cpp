@@ -32,6 +32,20 @@ void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* 
             output[i * VoiceQuad::lanes + l] = alone[i];
     }
 }
+
+void finishLanes (Voice* const* voices, const bool* rendering, float* const* outs, const float* output, const float* peaks,
+                  float*, int numSamples) noexcept
+{
+    float alone[Voice::maxOsSamples];
+    for (int l = 0; l < VoiceQuad::lanes; ++l)
+    {
+        if (! rendering[l])
+            continue;
+        for (int i = 0; i < Voice::oversampling * numSamples; ++i)
+            alone[i] = output[i * VoiceQuad::lanes + l];
+        voices[l]->finishRender (peaks[l], alone, outs[l], numSamples);
+    }
+}
 #else
 using namespace vesk::lanes::HWY_NAMESPACE;
 using namespace voice;
@@ -109,6 +123,8 @@ struct State
     Four lfoHold[2], lfoOut[2], thump, gateSmooth, noise, fLevel, aLevel, fStage, aStage, sm[numSmoothed];
     Four s1, s2, s3, s4, ic1, ic2, wLow;
     alignas (16) std::uint32_t seeds[L] {};
+    // Whether the second filter's coefficient and input gain move within the block.
+    bool filter2Moves = false, filter2GainMoves = false;
 };
 
 // The per-sample hand-over between the passes, lane l of sample i at [i * L + l].
@@ -411,14 +427,26 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
         sm[j] = st.sm[j].v();
         target[j] = c.target[j].v();
     }
+    // Only the values some lane holds off its target move (one on its target stays there),
+    // and each settles for good within the block, the targets holding still.
     const VF smoothCoeff = c.smoothCoeff.v();
-    bool smoothing = c.smoothing;
-    if (! smoothing)
-        for (int j = 0; j < numSmoothed; ++j)
+    int moving[numSmoothed];
+    int numMoving = 0;
+    for (int j = 0; j < numSmoothed; ++j)
+    {
+        if (c.smoothing && ! every (sm[j] == target[j]))
+            moving[numMoving++] = j;
+        else
             fill (w.sm[j], sm[j], numOs);
+    }
+    auto moves = [&] (int j) { return std::find (moving, moving + numMoving, j) != moving + numMoving; };
+    st.filter2Moves = c.filter2Moves.any || moves (smFilter2);
+    st.filter2GainMoves = moves (smDrive) || moves (smResonance) || moves (smResBass);
 
-    // LFOs: all free, all synced (idle lanes count as either), or a mix.
-    enum LfoMode { lfoFree, lfoSynced, lfoMixed };
+    // LFOs: all free, all synced (idle lanes count as either), a mix, or some free phase
+    // handed over negative.
+    enum LfoMode { lfoFree, lfoSynced, lfoMixed, lfoAny };
+    VD lastWhole[2]; // the whole part of the phase before
     VD lfoPhase[2] = { st.lfoPhase[0].v(), st.lfoPhase[1].v() };
     VF lfoHold[2] = { st.lfoHold[0].v(), st.lfoHold[1].v() };
     MD synced[2];
@@ -435,7 +463,8 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
             allSynced = allSynced && (! c.rendering[l] || c.lfo[k].synced.f.x[l] > 0.0f);
             negative = negative || st.lfoPhase[k].x[l] < 0.0;
         }
-        mode[k] = allSynced ? lfoSynced : (! c.lfo[k].synced.any && ! negative ? lfoFree : lfoMixed);
+        mode[k] = negative ? lfoAny : (allSynced ? lfoSynced : (c.lfo[k].synced.any ? lfoMixed : lfoFree));
+        lastWhole[k] = floorD (lfoPhase[k]);
     }
     VU rng = hn::Load (DU(), st.seeds);
     const MF everyLane = hn::FirstN (DF(), L);
@@ -485,26 +514,27 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
     for (int i = 0; i < numOs; ++i)
     {
         // 1. parameter smoothing; a settled lane is left exactly where it is
-        if (smoothing)
+        for (int m = 0; m < numMoving;)
         {
-            MF moving = hn::FirstN (DF(), 0);
-            for (int j = 0; j < numSmoothed; ++j)
+            const int j = moving[m];
+            const VF eps = all ((j == smCutoff || j == smFilter2) ? 0.0001f : 0.00001f);
+            const VF v = sm[j] + (target[j] - sm[j]) * smoothCoeff;
+            const MF settled = hn::Abs (target[j] - v) < eps;
+            sm[j] = select (settled, target[j], v);
+            put (w.sm[j], i, sm[j]);
+            if (every (settled))
             {
-                const VF eps = all ((j == smCutoff || j == smFilter2) ? 0.0001f : 0.00001f);
-                const VF v = sm[j] + (target[j] - sm[j]) * smoothCoeff;
-                const MF settled = hn::Abs (target[j] - v) < eps;
-                sm[j] = select (settled, target[j], v);
-                moving = hn::Or (moving, hn::Not (settled));
+                fill (w.sm[j] + (i + 1) * L, sm[j], numOs - i - 1);
+                moving[m] = moving[--numMoving];
             }
-            smoothing = any (moving);
-            for (int j = 0; j < numSmoothed; ++j)
-                put (w.sm[j], i, sm[j]);
-            if (! smoothing)
-                for (int j = 0; j < numSmoothed; ++j)
-                    fill (w.sm[j] + (i + 1) * L, sm[j], numOs - i - 1);
+            else
+            {
+                ++m;
+            }
         }
 
         // 2. LFO phases; a wrap (free) or a new cycle (synced) draws the hold value
+        const VD iD = allD ((double) i);
         for (int k = 0; k < 2; ++k)
         {
             VD ph;
@@ -523,19 +553,37 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
             }
             else if (mode[k] == lfoSynced)
             {
-                ph = start[k] + allD ((double) i) * inc[k];
+                ph = start[k] + iD * inc[k];
                 const VD whole = floorD (ph);
-                const MD crossed = whole != floorD (lfoPhase[k]);
+                const MD crossed = whole != lastWhole[k];
                 if (any (crossed))
                 {
                     const MF draw = toFloatMask (crossed);
                     lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
                 }
+                lastWhole[k] = whole;
                 x = toFloat (ph - whole);
+            }
+            else if (mode[k] == lfoMixed)
+            {
+                const VD syncedPhase = start[k] + iD * inc[k];
+                const VD whole = floorD (syncedPhase);
+                VD freePhase = lfoPhase[k] + inc[k];
+                const MD wrapped = andNot (synced[k], freePhase >= allD (1.0));
+                const MD draws = (synced[k] & (whole != lastWhole[k])) | wrapped;
+                if (any (draws))
+                {
+                    freePhase = select (wrapped, freePhase - floorD (freePhase), freePhase);
+                    const MF draw = toFloatMask (draws);
+                    lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
+                }
+                lastWhole[k] = whole;
+                ph = select (synced[k], syncedPhase, freePhase);
+                x = toFloat (select (synced[k], syncedPhase - whole, freePhase));
             }
             else
             {
-                const VD syncedPhase = start[k] + allD ((double) i) * inc[k];
+                const VD syncedPhase = start[k] + iD * inc[k];
                 VD freePhase = lfoPhase[k] + inc[k];
                 const MD wrapped = freePhase >= allD (1.0);
                 freePhase = select (wrapped, freePhase - floorD (freePhase), freePhase);
@@ -807,7 +855,7 @@ inline VW filter2G (VW log2Freq, VW maxFreq, VW piOverF) noexcept
     return lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (log2Freq), wide (20.0f), maxFreq));
 }
 
-HWY_NOINLINE void runFilterInputs (const Consts& c, const Work& w, int numOs) noexcept
+HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work& w, int numOs) noexcept
 {
     const int step = wideStep();
     const VW one = wide (1.0f), zero = hn::Zero (DW());
@@ -816,7 +864,7 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const Work& w, int numOs) no
     const VW cutoffOffset = c.cutoffOffset.w(), envDepth = c.envDepth.w(), filterFm4 = c.filterFm4.w();
     const VW maxCutoff = c.maxCutoff.w(), maxFilter2 = c.maxFilter2.w(), piOverF = c.piOverF.w();
     const VW accentGain = c.accentGain.w(), thump09 = c.thump09.w(), velocityGain = c.velocityGain.w();
-    const bool f2Moves = c.smoothing || c.filter2Moves.any;
+    const bool f2Moves = st.filter2Moves;
 
     for (int i = 0; i < numOs; i += step)
     {
@@ -854,7 +902,7 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const Work& w, int numOs) no
         {
             putW (w.f2G, i, filter2G (atW (w.sm[smFilter2], i) + atW (w.modF2, i), maxFilter2, piOverF));
         }
-        if (c.smoothing)
+        if (st.filter2GainMoves)
         {
             const VW d = atW (w.sm[smDrive], i);
             putW (w.f2Gain, i, (one + wide (0.9f) * atW (w.sm[smResonance], i) * (one - atW (w.sm[smResBass], i)))
@@ -883,32 +931,35 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
     const VF one = all (1.0f), two = all (2.0f), zero = hn::Zero (DF());
     const VF k2 = c.k2.v(), weightCoeff = c.weightCoeff.v();
     const MF isHigh = c.isHigh.v(), isBand = c.isBand.v();
-    const bool f2Moves = c.smoothing || c.filter2Moves.any;
+    const bool f2Moves = st.filter2Moves;
     const VF f2GConst = c.filter2G.v(), f2GainConst = c.filter2Gain.v();
 
-    VF s1 = st.s1.v(), s2 = st.s2.v(), s3 = st.s3.v();
-    // The last stage's state s4 = 2 y4 - s4p: its output of the sample before and the state
-    // before that, so the next sample's first stage can start from y4 alone.
-    VF y4 = st.s4.v(), s4p = y4;
-    VF N4 = y4, D4 = one;
+    VF s1 = st.s1.v(), s2 = st.s2.v(), s3 = st.s3.v(), s4 = st.s4.v();
+    // The fast form reaches the next sample's first stage without dividing: with the states
+    // at a sample's start p and after it s = 2 N / D' - p (N, D' a stage's numerator and
+    // denominator), D times the feedback sum is 2 scale (G^3 R1 + G^2 R2 + G R3) U4 + 2 scale N4
+    // minus D times the same sum over p, R holding each stage's numerator times the later
+    // stages' denominator factors U. Before the first sample: nothing carried, p = -s.
+    VF p1 = hn::Neg (s1), p2 = hn::Neg (s2), p3 = hn::Neg (s3), p4 = hn::Neg (s4);
+    VF R1 = zero, R2 = zero, R3 = zero, U4 = one, N4 = zero, D4 = one;
+    VF y4 = zero;
     VF ic1 = st.ic1.v(), ic2 = st.ic2.v(), wLow = st.wLow.v();
     VF blockPeak = zero;
 
     for (int i = 0; i < numOs; ++i)
     {
         const VF G = at (w.G, i), a = at (w.a, i), b = at (w.b, i);
-        const VF P = one - G, G2 = G * G;
-        const VF s4 = y4 + y4 - s4p;
-        VF y1, y2, y3, y4n;
+        const VF P = one - G, G2 = G * G, G3 = G2 * G;
+        VF y1, y2, y3;
         if constexpr (fast)
         {
             const VF third = all (1.0f / 3.0f), ninth27 = all (1.0f / 27.0f);
             const VF c2third = all (1.05f * 1.05f / 3.0f), c2ninth27 = all (1.05f * 1.05f / 27.0f);
-            // (N4, D4) scaled so that D4 is 0.5..1: exact, and the sums below stay in range.
+            // u = n / D, with D the last denominator scaled to 0.5..1 (exact; keeps the sums in range)
             const VF scale = unitScale (D4);
-            const VF N = N4 * scale, D = D4 * scale;
-            const VF K = a - b * (G2 * G * s1 + G2 * s2 + G * s3 - s4p);
-            const VF n = K * D - (b + b) * N; // u = n / D
+            const VF D = D4 * scale;
+            const VF carried = (G3 * R1 + G2 * R2 + G * R3) * U4 + N4;
+            const VF n = D * (a + b * (G3 * p1 + G2 * p2 + G * p3 + p4)) - (b + b) * scale * carried;
 
             // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3)
             const VF A1 = s1 * P;
@@ -918,39 +969,47 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
             const VF N1 = select (inside, A1 * D * T1 + G * n * T2, A1 + select (n > zero, G, hn::Neg (G)));
             const VF D1 = select (inside, D * T1, one);
 
+            // stages 2..4: U = (1.05^2 / 3) N^2 + D^2 is the factor the denominator takes on
             auto stage = [&] (VF A, VF Nin, VF Din, VF& Nout, VF& Dout) {
                 const VF q = Nin * Nin, r = Din * Din;
-                const VF U1 = q * c2third + r, U2 = q * c2ninth27 + r;
-                Dout = Din * U1;
-                Nout = A * Din * U1 + G * Nin * U2;
+                const VF U = q * c2third + r, V = q * c2ninth27 + r;
+                Dout = Din * U;
+                Nout = A * Din * U + G * Nin * V;
+                return U;
             };
             VF N2, D2, N3, D3;
-            stage (s2 * P, N1, D1, N2, D2);
-            stage (s3 * P, N2, D2, N3, D3);
-            stage (s4 * P, N3, D3, N4, D4);
+            const VF U2 = stage (s2 * P, N1, D1, N2, D2);
+            const VF U3 = stage (s3 * P, N2, D2, N3, D3);
+            U4 = stage (s4 * P, N3, D3, N4, D4);
+            R1 = N1 * U2 * U3;
+            R2 = N2 * U3;
+            R3 = N3;
             y1 = N1 / D1;
             y2 = N2 / D2;
             y3 = N3 / D3;
-            y4n = N4 / D4;
+            y4 = N4 / D4;
         }
         else
         {
             const VF stageGain = all (1.05f), inv105 = all (1.0f / 1.05f);
-            const VF u = a - b * (G2 * G * s1 + G2 * s2 + G * s3 + s4);
+            const VF u = a - b * (G3 * s1 + G2 * s2 + G * s3 + s4);
             y1 = s1 + (saturate (u) - s1) * G;
             y2 = s2 + (saturate (stageGain * y1) * inv105 - s2) * G;
             y3 = s3 + (saturate (stageGain * y2) * inv105 - s3) * G;
-            y4n = s4 + (saturate (stageGain * y3) * inv105 - s4) * G;
+            y4 = s4 + (saturate (stageGain * y3) * inv105 - s4) * G;
         }
+        p1 = s1;
+        p2 = s2;
+        p3 = s3;
+        p4 = s4;
         s1 = y1 + y1 - s1;
         s2 = y2 + y2 - s2;
         s3 = y3 + y3 - s3;
-        s4p = s4;
-        y4 = y4n;
+        s4 = y4 + y4 - s4;
 
         // second filter (trapezoidal state-variable)
         const VF f2G = f2Moves ? at (w.f2G, i) : f2GConst;
-        const VF x2 = y4 * (c.smoothing ? at (w.f2Gain, i) : f2GainConst);
+        const VF x2 = y4 * (st.filter2GainMoves ? at (w.f2Gain, i) : f2GainConst);
         const VF band = (ic1 + f2G * (x2 - ic2)) / (one + f2G * (f2G + k2));
         const VF low = ic2 + f2G * band;
         ic1 = two * band - ic1;
@@ -974,12 +1033,9 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
         const MF ok = finite (out);
         if (! every (ok))
         {
-            s1 = hn::IfThenElseZero (ok, s1);
-            s2 = hn::IfThenElseZero (ok, s2);
-            s3 = hn::IfThenElseZero (ok, s3);
-            y4 = hn::IfThenElseZero (ok, y4);
-            s4p = hn::IfThenElseZero (ok, s4p);
-            N4 = hn::IfThenElseZero (ok, N4);
+            for (VF* v : { &s1, &s2, &s3, &s4, &p1, &p2, &p3, &p4, &R1, &R2, &R3, &N4 })
+                *v = hn::IfThenElseZero (ok, *v);
+            U4 = select (ok, U4, one);
             D4 = select (ok, D4, one);
             ic1 = hn::IfThenElseZero (ok, ic1);
             ic2 = hn::IfThenElseZero (ok, ic2);
@@ -992,11 +1048,124 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
     hn::Store (s1, DF(), st.s1.x);
     hn::Store (s2, DF(), st.s2.x);
     hn::Store (s3, DF(), st.s3.x);
-    hn::Store (y4 + y4 - s4p, DF(), st.s4.x);
+    hn::Store (s4, DF(), st.s4.x);
     hn::Store (ic1, DF(), st.ic1.x);
     hn::Store (ic2, DF(), st.ic2.x);
     hn::Store (wLow, DF(), st.wLow.x);
     hn::Store (blockPeak, DF(), peaks);
+}
+
+// ---------------------------------------------------------------------------------------
+// The two halvings of every lane at once: each decimator's last 31 inputs, then the new
+// ones, lane by lane as the render leaves them; the sums run in the same tap order as
+// HalfBand::process, over several outputs of all four lanes at a time.
+
+// The taps that are not the sinc's zeros, in order (every other one, and the centre).
+struct LiveTaps
+{
+    int k[HalfBand::numTaps];
+    int count = 0;
+    constexpr LiveTaps() noexcept : k {}
+    {
+        for (int t = 0; t < HalfBand::numTaps; ++t)
+            if (((t - HalfBand::numTaps / 2) & 1) != 0 || t == HalfBand::numTaps / 2)
+                k[count++] = t;
+    }
+};
+constexpr LiveTaps liveTaps;
+static_assert (liveTaps.count == 17, "16 odd-distance taps and the centre");
+
+// numOut outputs of one halving from 2 * numOut inputs `in` ([sample][lane]) into `out`,
+// through the lanes' decimators `bands` (null for a lane that does not render).
+void halve (HalfBand* const (&bands)[L], const float* in, float* out, int numOut, float* scratch) noexcept
+{
+    constexpr int taps = HalfBand::numTaps;
+    const int numIn = 2 * numOut;
+    static const float none[2 * taps] {};
+
+    // The histories, oldest first, lane by lane ([sample][lane], one sample to spare).
+    float* const x = scratch;                                     // history, then the tail
+    float* const even = x + (taps + 1) * L;                       // samples 0, 2, 4 ... of history + input
+    float* const odd = even + ((taps + Voice::maxOsSamples) / 2 + 4) * L;
+    const float* h[L];
+    for (int l = 0; l < L; ++l)
+        h[l] = bands[l] != nullptr ? bands[l]->history + bands[l]->writeIndex : none;
+    for (int k = 0; k < taps; k += L)
+        hn::StoreInterleaved4 (hn::LoadU (DF(), h[0] + k), hn::LoadU (DF(), h[1] + k), hn::LoadU (DF(), h[2] + k),
+                               hn::LoadU (DF(), h[3] + k), DF(), x + k * L);
+    auto sample = [&] (int k) { return k < taps ? x + k * L : in + (k - taps) * L; };
+    for (int k = 0; k < taps + numIn; ++k)
+        hn::StoreU (hn::LoadU (DF(), sample (k)), DF(), ((k & 1) == 0 ? even : odd) + (k / 2) * L);
+
+    // out[j] = sum over k of coeffs[k] * x[2j + 2 + k]: even k read even[j + 1 + k/2], odd k odd[j + 1 + (k-1)/2]
+    const float* coeffs = HalfBand::coefficients();
+    VW c[liveTaps.count];
+    for (int t = 0; t < liveTaps.count; ++t)
+        c[t] = wide (coeffs[liveTaps.k[t]]);
+    for (int j = 0; j < numOut; j += wideStep())
+    {
+        VW acc = hn::Zero (DW());
+        for (int t = 0; t < liveTaps.count; ++t)
+        {
+            const int k = liveTaps.k[t];
+            const float* src = (k & 1) == 0 ? even + (j + 1 + k / 2) * L : odd + (j + 1 + k / 2) * L;
+            acc = acc + c[t] * hn::LoadU (DW(), src);
+        }
+        hn::StoreU (acc, DW(), out + j * L);
+    }
+
+    // The newest 31 samples become the history, oldest first from position 0.
+    for (int k = 0; k < taps; ++k)
+        hn::StoreU (hn::LoadU (DF(), sample (numIn + k)), DF(), x + k * L);
+    for (int k = 0; k < taps; k += L)
+    {
+        VF v[L];
+        hn::LoadInterleaved4 (DF(), x + k * L, v[0], v[1], v[2], v[3]);
+        for (int l = 0; l < L; ++l)
+        {
+            if (bands[l] == nullptr)
+                continue;
+            float* const hist = bands[l]->history;
+            if (k + L <= taps)
+            {
+                hn::StoreU (v[l], DF(), hist + k);
+                hn::StoreU (v[l], DF(), hist + k + taps);
+                continue;
+            }
+            alignas (16) float four[L];
+            hn::Store (v[l], DF(), four);
+            for (int m = 0; k + m < taps; ++m)
+                hist[k + m] = hist[k + m + taps] = four[m];
+        }
+    }
+    for (int l = 0; l < L; ++l)
+        if (bands[l] != nullptr)
+            bands[l]->writeIndex = 0;
+}
+
+void finishLanes (Voice* const* voices, const bool* rendering, float* const* outs, const float* output, const float* peaks,
+                  float* scratch, int numSamples) noexcept
+{
+    HalfBand* high[L];
+    HalfBand* low[L];
+    for (int l = 0; l < L; ++l)
+    {
+        high[l] = rendering[l] ? &voices[l]->halfBandHigh : nullptr;
+        low[l] = rendering[l] ? &voices[l]->halfBandLow : nullptr;
+    }
+    float* const mid = scratch;                                  // [2 numSamples][lane]
+    float* const last = mid + (2 * Voice::maxSubBlock + 4) * L;  // [numSamples][lane]
+    float* const work = last + (Voice::maxSubBlock + 4) * L;
+    halve (high, output, mid, 2 * numSamples, work);
+    halve (low, mid, last, numSamples, work);
+    for (int l = 0; l < L; ++l)
+    {
+        if (! rendering[l])
+            continue;
+        for (int i = 0; i < numSamples; ++i)
+            outs[l][i] = last[i * L + l];
+        voices[l]->peak = std::max (peaks[l], voices[l]->peak * 0.93f);
+    }
 }
 
 void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* rendering, float* output, float* peaks,
@@ -1011,7 +1180,7 @@ void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* 
     runRecurrences (c, st, w, numOs);
     runModulation (c, st, w, numOs);
     runOscillators (c, st, w, numOs);
-    runFilterInputs (c, w, numOs);
+    runFilterInputs (c, st, w, numOs);
     alignas (16) float peak[L];
     if (c.fastLadder)
         runFilters<true> (c, st, w, output, peak, numOs);
@@ -1033,6 +1202,12 @@ void RenderQuad (Voice* const* voices, const Voice::Block* blocks, const bool* r
     renderLanes (voices, blocks, rendering, output, peaks, scratch, numOs);
 }
 
+void FinishQuad (Voice* const* voices, const bool* rendering, float* const* outs, const float* output, const float* peaks,
+                 float* scratch, int numSamples)
+{
+    finishLanes (voices, rendering, outs, output, peaks, scratch, numSamples);
+}
+
 const char* QuadTargetName() { return hwy::TargetName (HWY_TARGET); }
 } // namespace vesk::pelquen::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -1042,12 +1217,20 @@ namespace vesk::pelquen
 {
 HWY_EXPORT (RenderQuad);
 HWY_EXPORT (QuadTargetName);
+HWY_EXPORT (FinishQuad);
 
 void VoiceQuad::render (Voice* const (&voices)[lanes], const Voice::Block (&blocks)[lanes],
                         const bool (&rendering)[lanes], int numOs) noexcept
 {
     numOs = std::clamp (numOs, 0, Voice::maxOsSamples);
     HWY_DYNAMIC_DISPATCH (RenderQuad) (voices, blocks, rendering, output, peaks, scratch, numOs);
+}
+
+void VoiceQuad::finish (Voice* const (&voices)[lanes], const bool (&rendering)[lanes], float* const (&outs)[lanes],
+                        int numSamples) noexcept
+{
+    numSamples = std::clamp (numSamples, 0, Voice::maxSubBlock);
+    HWY_DYNAMIC_DISPATCH (FinishQuad) (voices, rendering, outs, output, peaks, scratch, numSamples);
 }
 
 void VoiceQuad::laneOutput (int lane, float* dest, int numOs) const noexcept

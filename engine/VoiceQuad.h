@@ -13,8 +13,8 @@ namespace vesk::pelquen
 // Voice::renderSamples computes for its voice alone, operation for operation.
 //
 // Per sub-block: each rendering voice prepares its block (Voice::prepareBlock), render runs
-// the four lanes, then each rendering voice takes its samples with laneOutput and finishes
-// with Voice::finishRender. The instruction set is chosen once, at the first render.
+// the four lanes at the oversampled rate and finish decimates them. The instruction set is
+// chosen once, at the first render.
 // Audio thread only; nothing here allocates, locks or waits.
 struct VoiceQuad
 {
@@ -33,6 +33,12 @@ struct VoiceQuad
     // alone (its block may be a default one).
     void render (Voice* const (&voices)[lanes], const Voice::Block (&blocks)[lanes],
                  const bool (&rendering)[lanes], int numOsSamples) noexcept;
+
+    // After render of 4 * numSamples: each rendering lane's samples through its voice's two
+    // decimators into outs[lane] (numSamples at the output rate), and the voice's peak
+    // meter, as Voice::finishRender does for a voice alone.
+    void finish (Voice* const (&voices)[lanes], const bool (&rendering)[lanes], float* const (&outs)[lanes],
+                 int numSamples) noexcept;
 
     // Copies lane l of `output` into dest (numOsSamples floats).
     void laneOutput (int lane, float* dest, int numOsSamples) const noexcept;

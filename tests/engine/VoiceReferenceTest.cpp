@@ -379,6 +379,12 @@ struct Row
     std::vector<std::pair<int, float>> settings; // track entries, on every track
     bool accent;
     bool lastLaneIdle;
+    struct TrackSetting
+    {
+        int track, entry;
+        float value;
+    };
+    std::vector<TrackSetting> perTrack {};       // then these, track by track
 };
 
 void PrintTo (const Row& row, std::ostream* os) { *os << row.name; }
@@ -412,6 +418,19 @@ std::vector<Row> rows()
             { kVca, 1 }, { kLfo2Dest, 9 }, { kLfo2Depth, 0.5f }, { kLfo2Wave, 4 }, { kLfo2Rate, 11 }, { kResonance, 0.8f },
             { kLfo2Sync, 0 } },
           false, false },
+        // Four lanes that differ: synced and free LFOs side by side, every oscillator shape,
+        // sub and noise, the VCA modes, a filter that moves and ones that hold still.
+        { "lanesThatDiffer",
+          { { kLfo1Depth, 0.4f }, { kLfo2Depth, 0.3f }, { kSub, 0.5f }, { kResonance, 0.7f } },
+          false, false,
+          { { 0, kLfo1Sync, 5 }, { 0, kLfo1Dest, 3 }, { 0, kOsc1Wave, 1 }, { 0, kLfo2Wave, 5 }, { 0, kLfo2Rate, 30 },
+            { 0, kLfo2Dest, 2 },
+            { 1, kLfo1Sync, 0 }, { 1, kLfo1Wave, 5 }, { 1, kLfo1Rate, 25 }, { 1, kLfo1Dest, 0 }, { 1, kOsc1Wave, 2 },
+            { 1, kLfo2Sync, 3 }, { 1, kLfo2Dest, 7 }, { 1, kVca, 1 },
+            { 2, kLfo1Sync, 2 }, { 2, kLfo1Wave, 3 }, { 2, kLfo1Dest, 6 }, { 2, kOsc2Wave, 3 }, { 2, kNoise, 0.4f },
+            { 2, kF2Type, 1 }, { 2, kFold1, 0.5f },
+            { 3, kLfo1Sync, 0 }, { 3, kLfo1Rate, 13 }, { 3, kLfo1Wave, 4 }, { 3, kLfo1Dest, 5 }, { 3, kOsc2Wave, 1 },
+            { 3, kSync, 1 }, { 3, kVca, 2 }, { 3, kWeight, 0.6f }, { 3, kF2Type, 0 } } },
     };
 }
 
@@ -424,6 +443,8 @@ Values valuesOf (const Row& row)
     for (int t = 0; t < 4; ++t)
         for (const auto& [entry, value] : row.settings)
             v[(size_t) paramIndex (t, entry)] = value;
+    for (const auto& [track, entry, value] : row.perTrack)
+        v[(size_t) paramIndex (track, entry)] = value;
     return v;
 }
 
