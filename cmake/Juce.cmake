@@ -3,12 +3,16 @@
 # the plug-in's shared-code library, so JUCE is compiled once per build.
 
 set(VESK_LV2_URI "https://kelmoria.example/plugins/vesk-pelquen")
+set(VESK_WEBSITE "https://kelmoria.example")
+set(VESK_EMAIL "plugins@kelmoria.example")
 
 set(VESK_FORMATS Standalone VST3 LV2)
 
 juce_add_plugin(VeskPelquen
   PRODUCT_NAME "VESK HALVORINE"
   COMPANY_NAME "Kelmoria"
+  COMPANY_WEBSITE "${VESK_WEBSITE}"
+  COMPANY_EMAIL "${VESK_EMAIL}"
   BUNDLE_ID "com.kelmoria.veskpelquen"
   PLUGIN_MANUFACTURER_CODE Kelm
   PLUGIN_CODE Vskp
@@ -60,6 +64,11 @@ if(EXISTS "${CMAKE_SOURCE_DIR}/app/PluginEntry.cpp")
     target_sources(VeskPelquen_${fmt} PRIVATE "${CMAKE_SOURCE_DIR}/app/PluginEntry.cpp")
     target_link_libraries(VeskPelquen_${fmt} PRIVATE vesk_processor vesk_editor)
   endforeach()
+  # After the framework's helper has written the bundle's description.
+  add_custom_command(TARGET VeskPelquen_LV2 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DBUNDLE=$<TARGET_FILE_DIR:VeskPelquen_LV2>" "-DURI=${VESK_LV2_URI}"
+            "-DEMAIL=${VESK_EMAIL}" -P "${CMAKE_SOURCE_DIR}/cmake/FixLv2Bundle.cmake"
+    VERBATIM)
 else()
   foreach(fmt IN LISTS VESK_FORMATS)
     set_target_properties(VeskPelquen_${fmt} PROPERTIES EXCLUDE_FROM_ALL TRUE)

@@ -1,7 +1,7 @@
-#include "processor/Processor.h"
+#include "editor/Editor.h"
 
 // The processor's editor lives here, so the processor library holds no GUI code.
 juce::AudioProcessorEditor* VeskPelquenProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VeskPelquenEditor (*this);
 }

@@ -10,6 +10,7 @@ namespace vesk::pelquen
 namespace
 {
 constexpr float flashDecay = 0.985f;          // per sub-block
+constexpr float outputPeakDecay = 0.85f;      // per block
 constexpr double log2CutoffSpan = 9.813781;   // log2 (18000 / 20)
 } // namespace
 
@@ -23,8 +24,9 @@ void Engine::prepare (double newSampleRate, int newMaxBlock)
     maxBlock = newMaxBlock < 2 ? 1 : newMaxBlock;
 
     osBuffer.assign (static_cast<size_t> (Voice::maxOsSamples), 0.0f);
-    voiceOut.assign (static_cast<size_t> (maxBlock), 0.0f);
-    mixer.prepare (sampleRate, maxBlock);
+    voiceOut.assign (static_cast<size_t> (subBlock), 0.0f);
+    mixer.prepare (sampleRate, subBlock);
+    aheadStart = aheadCount = 0;
 
     for (auto& voice : voices)
         voice.prepare (osRate);
@@ -160,48 +162,92 @@ void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
 
     // Before prepare there are no buses: nothing renders.
     const int n = voiceOut.empty() ? 0 : std::min (numSamples, maxBlock);
-    mixer.beginBlock (n);
+    float* const left = buffer.getWritePointer (0);
+    float* const right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    int done = takeAhead (left, right, n);
     MidiCursor cursor { midi.cbegin(), midi.cend() };
+    double s0 = clock.position;
+    while (done < n)
+    {
+        // A window never ends before it starts, even where the host stepped back a little.
+        const double e0 = clockRunning ? std::max (s0, gridPpq + static_cast<double> (gridCells + 1) * clock.window) : s0;
+        renderSubBlock (values, clock, cursor, done, s0, e0);
+        done += takeAhead (left + done, right != nullptr ? right + done : nullptr, n - done);
+        if (clockRunning)
+        {
+            s0 = e0;
+            ++gridCells;
+        }
+    }
+
+    // s0 is now where the next window starts.
+    if (clockRunning)
+    {
+        lastPpq = s0;
+        if (! clock.hostRunning)
+            internalPpq = s0;
+    }
+
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max (peak, std::abs (left[i]));
+    outputPeak = std::max (peak, outputPeakDecay * outputPeak);
+
+    publishDisplay (values, clock, clockRunning ? lastPpq - aheadCount * clock.beatsPerSample : clock.position);
+}
+
+void Engine::renderSubBlock (const Values& values, const BlockClock& clock, MidiCursor& cursor,
+                             int offset, double s0, double e0) noexcept
+{
+    mixer.beginBlock (subBlock);
+
+    if (clockRunning)
+    {
+        // Instants are compared a hair early, so one that falls on a window edge lands in
+        // the window it starts, whatever rounding the edge carries.
+        const double slack = clock.beatsPerSample * (1.0 / 1024.0);
+        changePatternAtBar (clock, s0 - slack, e0 - slack);
+        playSteps (values, s0 - slack, e0 - slack);
+    }
+
+    handleMidi (values, cursor, offset + subBlock, s0);
+
     Voice::Clock voiceClock;
     voiceClock.tempo = clock.tempo;
     voiceClock.beatsPerBar = static_cast<int> (clock.beatsPerBar);
+    voiceClock.position = s0;
+    renderVoices (values, voiceClock, 0, subBlock);
 
-    for (int offset = 0; offset < n; offset += subBlock)
+    for (auto& lane : lanes)
     {
-        const int length = std::min (subBlock, n - offset);
-        const double s0 = clock.position + offset * clock.beatsPerSample;
-        const double e0 = s0 + length * clock.beatsPerSample;
-
-        if (clockRunning)
-        {
-            changePatternAtBar (clock, s0, e0);
-            playSteps (values, s0, e0);
-        }
-
-        handleMidi (values, cursor, offset + length, s0);
-
-        voiceClock.position = s0;
-        renderVoices (values, voiceClock, offset, length);
-
-        for (auto& lane : lanes)
-        {
-            lane.trigFlash *= flashDecay;
-            lane.accentFlash *= flashDecay;
-        }
+        lane.trigFlash *= flashDecay;
+        lane.accentFlash *= flashDecay;
     }
 
-    advanceClock (clock, n);
+    mixer.finishBlock (values.data(), clock.tempo, static_cast<int> (clock.beatsPerBar), aheadL, aheadR, subBlock);
+    aheadStart = 0;
+    aheadCount = subBlock;
+}
 
-    if (n > 0)
+int Engine::takeAhead (float* left, float* right, int n) noexcept
+{
+    const int count = std::min (n, static_cast<int> (aheadCount));
+    const float* l = aheadL + aheadStart;
+    const float* r = aheadR + aheadStart;
+    if (right != nullptr)
     {
-        float* left = buffer.getWritePointer (0);
-        float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-        mixer.finishBlock (values.data(), clock.tempo, static_cast<int> (clock.beatsPerBar), left, right, n);
-        outputPeak = mixer.getOutputPeak();
+        std::copy (l, l + count, left);
+        std::copy (r, r + count, right);
     }
-
-    publishDisplay (values, clock, clockRunning ? clock.position + n * clock.beatsPerSample : clock.position);
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            left[i] = (l[i] + r[i]) * 0.5f;
+    }
+    aheadStart += count;
+    aheadCount -= count;
+    return count;
 }
 
 void Engine::publishDisplay (const Values& values, const BlockClock& clock, double endPpq) noexcept

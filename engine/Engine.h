@@ -34,7 +34,7 @@ struct Engine
     using Values = std::array<float, kNumParams>;
 
     static constexpr int numTracks = 4;
-    static constexpr int subBlock = 16;   // output samples per timing decision
+    static constexpr int subBlock = 16;   // output samples per timing decision and per effect step
     static constexpr int maxHeld = 16;
 
     Engine();
@@ -98,6 +98,18 @@ struct Engine
     std::vector<float> osBuffer;
     std::vector<float> voiceOut;
 
+    // The engine renders whole sub-blocks on its own grid, whatever the host's blocks: the
+    // samples of the last sub-block that went past the end of a block wait here for the next.
+    float aheadL[subBlock] {};
+    float aheadR[subBlock] {};
+    std::int32_t aheadStart = 0;
+    std::int32_t aheadCount = 0;
+    // While the clock runs, sub-block k after the anchor ends at gridPpq + (k + 1) windows:
+    // one product from the anchor, so the edges carry no rounding piled up over a song.
+    double gridPpq = 0.0;
+    std::int64_t gridCells = 0;
+    double gridWindow = 0.0;
+
     VoiceQuad quad;                         // the four voices side by side
     Voice::Block quadBlocks[numTracks];     // their sub-block set-up
     float laneOut[numTracks][Voice::maxSubBlock] {}; // their sub-block at the output rate
@@ -123,7 +135,7 @@ struct Engine
     BlockClock startBlockClock (const Values& values, const Transport& transport) noexcept;
     void changePatternAtBar (const BlockClock& clock, double s0, double e0) noexcept;
     void playSteps (const Values& values, double s0, double e0) noexcept;
-    void advanceClock (const BlockClock& clock, int samples) noexcept;
+    void startGrid (double at, const BlockClock& clock) noexcept;
     bool conditionPlays (int track, int cond, std::int64_t pass, double r) const noexcept;
     void applyLocks (int track, const Step& step) noexcept;
     void cutSequencedNotes() noexcept;
@@ -147,6 +159,11 @@ struct Engine
     void renderVoices (const Values& values, const Voice::Clock& clock, int offset, int length) noexcept;
     // One track's sub-block of voice output (length samples) into the mixer.
     void mixVoice (const Values& values, int track, int offset, int length, const float* samples) noexcept;
+    // One sub-block of subBlock samples at block offset `offset` (it may run past the block's
+    // end) over the clock window [s0, e0), into the mixer's output cell.
+    void renderSubBlock (const Values& values, const BlockClock& clock, MidiCursor& cursor,
+                         int offset, double s0, double e0) noexcept;
+    int takeAhead (float* left, float* right, int n) noexcept;
     void publishDisplay (const Values& values, const BlockClock& clock, double endPpq) noexcept;
 };
 } // namespace vesk::pelquen

@@ -8,10 +8,11 @@
 
 namespace vesk::pelquen
 {
-// The four tracks' mix and the master chain. The engine calls, per block:
-//   beginBlock(n);
-//   for each sub-block, for each track: mixTrack(...) right after the voice rendered;
-//   finishBlock(...) once, after the clock advanced.
+// The four tracks' mix and the master chain. The engine calls, per 16-sample sub-block
+// (so that every step of the effects falls at the same place whatever the host's blocks):
+//   beginBlock(16);
+//   for each track: mixTrack(...) right after the voice rendered;
+//   finishBlock(...).
 // process() runs the whole thing for whole-block voice buffers (no LFO pan, no locks).
 // Audio thread only; nothing here allocates after prepare().
 class Mixer

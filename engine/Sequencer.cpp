@@ -11,6 +11,9 @@ namespace
 {
 constexpr int infiniteLength = 12; // LENGTH "INF": the note holds until the next trig
 constexpr double jumpThreshold = 0.05; // beats; host positions that move further are a jump
+// Beats a host's position may wander from the sequencer's own grid before the grid follows
+// it: hosts that count in ticks round their positions (at 960 ticks a beat by up to 1/1920).
+constexpr double driftBeats = 1.0 / 480.0;
 
 double stepBeats (const Track& track) noexcept
 {
@@ -75,6 +78,12 @@ BlockClock Engine::startBlockClock (const Values& values, const Transport& trans
     clock.position = clock.hostRunning ? (std::isfinite (transport.ppq) ? transport.ppq : 0.0) : internalPpq;
     const int selected = selectedPatternOf (values);
 
+    // The block's first samples were rendered in the last block: its first new sub-block
+    // starts that far in.
+    const double b = clock.beatsPerSample;
+    const double ahead = aheadCount * b;
+    clock.window = subBlock * b;
+
     if (run)
     {
         queuedPattern = selected == playingPattern ? -1 : selected;
@@ -96,13 +105,37 @@ BlockClock Engine::startBlockClock (const Values& values, const Transport& trans
             const auto& first = activeBank.patterns[std::clamp (playingPattern, 0, 7)].tracks[0];
             const double passBeats = stepBeats (first) * trackLength (first);
             loopCount = static_cast<std::int64_t> (std::floor (std::max (clock.position, 0.0) / passBeats));
+            // The first window reaches back to the start, so a trig on it plays.
             lastPpq = clock.position;
+            startGrid (clock.position + (clock.hostRunning ? ahead : 0.0), clock);
         }
-        else if (std::abs (clock.position - lastPpq) > jumpThreshold)
+        else if (! clock.hostRunning)
+        {
+            clock.position = internalPpq;
+            if (clock.window != gridWindow)
+                startGrid (internalPpq, clock);
+        }
+        else if (std::abs (clock.position + ahead - lastPpq) > jumpThreshold)
         {
             cutSequencedNotes();
             if (patternStart > clock.position)
                 patternStart = 0.0;
+            lastPpq = clock.position;
+            startGrid (clock.position + ahead, clock);
+        }
+        else
+        {
+            // Each window starts where the last one ended, so no instant falls between two
+            // windows or into both. The grid steps on by itself while the host agrees with it
+            // (within a tick's rounding, or half a sample), so every block size cuts the song
+            // at the same places. A host that has drifted further starts the grid where the
+            // host is; a new tempo starts it where the last window ended.
+            const double hostAt = clock.position + ahead;
+            clock.position = lastPpq;
+            if (std::abs (hostAt - lastPpq) > std::max (driftBeats, 0.5 * b))
+                startGrid (hostAt, clock);
+            else if (clock.window != gridWindow)
+                startGrid (lastPpq, clock);
         }
     }
     else
@@ -119,6 +152,13 @@ BlockClock Engine::startBlockClock (const Values& values, const Transport& trans
     clockRunning = run;
     running.store (run, std::memory_order_relaxed);
     return clock;
+}
+
+void Engine::startGrid (double at, const BlockClock& clock) noexcept
+{
+    gridPpq = at;
+    gridCells = 0;
+    gridWindow = clock.window;
 }
 
 void Engine::changePatternAtBar (const BlockClock& clock, double s0, double e0) noexcept
@@ -262,13 +302,4 @@ void Engine::playSteps (const Values& values, double s0, double e0) noexcept
     }
 }
 
-void Engine::advanceClock (const BlockClock& clock, int samples) noexcept
-{
-    if (! clockRunning)
-        return;
-    const double end = clock.position + samples * clock.beatsPerSample;
-    if (! clock.hostRunning)
-        internalPpq = end;
-    lastPpq = end;
-}
 } // namespace vesk::pelquen

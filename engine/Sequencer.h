@@ -24,7 +24,8 @@ struct BlockClock
     double tempo = 120.0;
     double beatsPerBar = 4.0;
     double beatsPerSample = 0.0;
-    double position = 0.0;          // beats at the block start
+    double position = 0.0;          // beats where the block's first new sub-block starts
+    double window = 0.0;            // beats of one sub-block
     bool hostRunning = false;
 };
 

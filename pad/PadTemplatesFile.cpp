@@ -9,6 +9,14 @@ namespace vesk::pad
 namespace
 {
 juce::String key (const char* name, int k) { return juce::String (name) + juce::String (k); }
+
+bool isBlank (const juce::MemoryBlock& bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+    const auto* b = static_cast<const char*> (bytes.getData());
+    return std::all_of (b, b + bytes.getSize(), [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
 } // namespace
 
 FileState readTemplatesFile (const juce::File& file, std::vector<Template>& out)
@@ -16,6 +24,12 @@ FileState readTemplatesFile (const juce::File& file, std::vector<Template>& out)
     out.clear();
     if (! file.exists())
         return FileState::missing;
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return FileState::unreadable;
+    // Nothing but blanks holds no templates; only content that fails to parse is protected.
+    if (isBlank (bytes))
+        return FileState::empty;
     const auto root = juce::XmlDocument::parse (file);
     if (root == nullptr)
         return FileState::unreadable;

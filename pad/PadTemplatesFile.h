@@ -9,8 +9,9 @@ namespace vesk::pad
 enum class FileState
 {
     missing,   // no file: an empty list
+    empty,     // a file of nothing but blanks: an empty list, and it may be written
     read,      // parsed
-    unreadable // something is there but it does not parse; never overwrite it
+    unreadable // content that does not parse, or a file that cannot be read; never overwrite it
 };
 
 // Reads every child element of the document's root as one template, in order.
@@ -18,6 +19,6 @@ enum class FileState
 FileState readTemplatesFile (const juce::File& file, std::vector<Template>& out);
 
 // Writes the list as "PADTEMPLATES" / "TEMPLATE" elements, creating the folders.
-// Refuses (false) when an existing file does not parse; false when the write fails.
+// Refuses (false) when an existing file is unreadable; false when the write fails.
 bool writeTemplatesFile (const juce::File& file, const std::vector<Template>& list);
 } // namespace vesk::pad

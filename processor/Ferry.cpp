@@ -405,6 +405,11 @@ void startCrossing (const Engine& main, Engine& crossing) noexcept
     crossing.internalPpq = main.internalPpq;
     crossing.lastPpq = main.lastPpq;
     crossing.clockRunning = main.clockRunning;
+    // The same sub-block grid as the main engine, and the samples it already rendered.
+    std::copy (std::begin (main.aheadL), std::end (main.aheadL), std::begin (crossing.aheadL));
+    std::copy (std::begin (main.aheadR), std::end (main.aheadR), std::begin (crossing.aheadR));
+    crossing.aheadStart = main.aheadStart;
+    crossing.aheadCount = main.aheadCount;
     std::copy (std::begin (main.heldNotes), std::end (main.heldNotes), std::begin (crossing.heldNotes));
     crossing.heldCount = main.heldCount;
     crossing.keysTrack = main.keysTrack;

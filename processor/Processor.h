@@ -106,8 +106,18 @@ public:
     {
         vesk::pelquen::Transport transport;
         bool positionValid = false;
+        bool reported = false;      // the play head gave a position for this block
+        bool hadPpq = false;        // ... with a position in beats
+        bool hasSampleTime = false; // ... with a position in samples
+        juce::int64 sampleTime = 0;
     };
     static BlockTransport readTransport (juce::AudioPlayHead* playHead, bool hostSync, float tempo);
+
+    // Some hosts (LV2) report a position only when their transport changes. A block without
+    // one, while the host was playing, goes on from the last position at its tempo,
+    // signature and play state; a reported position wins. A position in samples without
+    // beats gives the beats. Audio thread only.
+    BlockTransport continueHostClock (const BlockTransport& read, int samples);
 
     // Keeps what the listening channel (0 = omni) and the program-change setting allow;
     // the filtered messages end up in `buffer` again, `scratch` is its work space.
@@ -213,6 +223,8 @@ public:
     juce::MidiBuffer midiScratch;
     // Audio thread only (reserved in prepareToPlay): one chunk's MIDI of a long block.
     juce::MidiBuffer chunkMidi;
+    // Audio thread only (reset in prepareToPlay): the host clock where the last block ended.
+    BlockTransport heldHostClock;
 
     // Built in the constructor, never null afterwards; declared late so that it goes first
     // on destruction (it listens to the parameter tree). The audio thread only stores its

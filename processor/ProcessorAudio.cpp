@@ -35,6 +35,7 @@ void VeskPelquenProcessor::prepareToPlay (double newSampleRate, int blockSize)
     crossingEngine.pushBank (bank);
 
     crossingBuffer.setSize (2, preparedBlock, false, true, false);
+    heldHostClock = {};
     crossingActive = false;
     crossingGain = 0.0f;
 
@@ -55,12 +56,18 @@ VeskPelquenProcessor::BlockTransport VeskPelquenProcessor::readTransport (juce::
     {
         if (const auto position = playHead->getPosition())
         {
+            result.reported = true;
             if (const auto bpm = position->getBpm())
                 t.bpm = *bpm;
             if (const auto ppq = position->getPpqPosition())
             {
                 t.ppq = *ppq;
                 hadPpq = true;
+            }
+            if (const auto time = position->getTimeInSamples())
+            {
+                result.sampleTime = *time;
+                result.hasSampleTime = true;
             }
             if (const auto signature = position->getTimeSignature())
                 t.beatsPerBar = signature->numerator < 2 ? 1 : signature->numerator;
@@ -71,7 +78,39 @@ VeskPelquenProcessor::BlockTransport VeskPelquenProcessor::readTransport (juce::
     if (! hostSync)
         t.bpm = (double) tempo;
 
+    result.hadPpq = hadPpq;
     result.positionValid = hostSync && hadPpq && t.playing;
+    return result;
+}
+
+VeskPelquenProcessor::BlockTransport VeskPelquenProcessor::continueHostClock (const BlockTransport& read, int samples)
+{
+    auto& held = heldHostClock;
+    const bool wasPlaying = held.reported && held.transport.playing && held.positionValid;
+    BlockTransport result = read;
+
+    if (read.transport.hostSync && ! read.reported && wasPlaying)
+    {
+        result = held;
+    }
+    else if (read.transport.hostSync && read.reported && read.transport.playing && ! read.hadPpq && read.hasSampleTime)
+    {
+        // A position in samples only (an LV2 host that sends no beat): the beats go on
+        // where the samples go on, so a tempo change keeps its place; elsewhere (the
+        // start, a locate) they are worked out from the sample time at this tempo.
+        const double bpm = read.transport.bpm;
+        result.transport.ppq = wasPlaying && held.hasSampleTime && held.sampleTime == read.sampleTime
+                                   ? held.transport.ppq
+                                   : (double) read.sampleTime / sampleRate * bpm / 60.0;
+        result.positionValid = true;
+    }
+
+    held = result;
+    if (result.transport.playing && result.positionValid && samples > 0)
+    {
+        held.transport.ppq += (double) samples * result.transport.bpm / 60.0 / sampleRate;
+        held.sampleTime += samples;
+    }
     return result;
 }
 
@@ -118,14 +157,14 @@ void VeskPelquenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // Sets mapped parameters now; the engines hear them from the next block's snapshot.
     midiMap->applyMidi (midiMessages);
 
-    const auto clock = readTransport (getPlayHead(), ! isStandalone(), values[kTempo]);
+    const int samples = buffer.getNumSamples();
+    const auto clock = continueHostClock (readTransport (getPlayHead(), ! isStandalone(), values[kTempo]), samples);
 
     const double bpm = clock.transport.bpm;
     pad->setTransport (bpm > 1.0 ? bpm : 120.0, clock.transport.ppq, clock.positionValid);
 
     // ZUVUVI: blends the shores into values, fills crossingValues and gives the crossing
     // engine's target gain. The crossing engine runs only when the block fits its buffer.
-    const int samples = buffer.getNumSamples();
     float gain = 0.0f;
     bool cross = false;
     if (values[kVivuriOn] >= 0.5f)

@@ -4,6 +4,7 @@
 #include "model/PelquenPresets.h"
 
 #include <cmath>
+#include <map>
 
 using namespace vesk::pelquen;
 
@@ -27,6 +28,7 @@ const juce::Identifier indexId ("index");
 const juce::Identifier nameId ("name");
 const juce::Identifier valuesId ("values");
 const juce::Identifier valueId ("value");
+const juce::Identifier paramIdId ("id");
 
 constexpr const char* stateVersion = "0.4.11";
 
@@ -82,6 +84,28 @@ int clampedInt (const juce::ValueTree& tree, const juce::Identifier& id, int abs
 juce::ValueTree VeskPelquenProcessor::makeStateTree()
 {
     auto state = apvts.copyState();
+
+    // The parameter tree writes a value only when it moves: after a restore that gave none
+    // (or one out of range) its node would keep that. Every PARAM carries what it holds.
+    std::map<juce::String, juce::ValueTree> nodes;
+    for (auto child : state)
+        if (child.hasType (paramType))
+            nodes.emplace (child[paramIdId].toString(), child);
+    for (auto* parameter : getParameters())
+    {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (p == nullptr)
+            continue;
+        auto& node = nodes[p->paramID];
+        if (! node.isValid())
+        {
+            node = juce::ValueTree (paramType);
+            node.setProperty (paramIdId, p->paramID, nullptr);
+            state.appendChild (node, nullptr);
+        }
+        node.setProperty (valueId, p->convertFrom0to1 (p->getValue()), nullptr);
+    }
+
     state.setProperty (presetNameId, presetName, nullptr);
     state.setProperty (factoryId, factoryIndex, nullptr);
     state.setProperty (versionId, stateVersion, nullptr);

@@ -10,6 +10,7 @@ pkgs=(
   libxrandr-dev libxrender-dev libglu1-mesa-dev mesa-common-dev
   libpng-dev libjpeg-dev zlib1g-dev
   fonts-dejavu-core xvfb xdotool imagemagick jackd2
+  lv2-dev sordi lilv-utils
 )
 missing=()
 command -v npm >/dev/null || pkgs+=(npm)
@@ -22,3 +23,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The embedded typefaces come from npm; the build needs them.
+bash "$(dirname "$0")/fetch-fonts.sh"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test twice: an optimised
-# build and an address/undefined-behaviour sanitizer build.
+# build and an address/undefined-behaviour sanitizer build; last the soak test of the
+# audio and message threads in a thread-sanitizer build that builds only what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -19,3 +20,11 @@ run_suite() {
 run_suite build/release -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON -DVESK_BUILD_BENCH=OFF
+
+# Thread sanitizer: the soak test only. Any race it reports fails the run.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TSAN=ON -DVESK_BUILD_BENCH=OFF
+cmake --build build/tsan -j "$jobs" --target processor_SoakTest
+home=$(mktemp -d)
+HOME="$home" TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+  ctest --test-dir build/tsan -R '^Soak\.' --output-on-failure --timeout 600 --no-tests=error
+rm -rf "$home"

@@ -10,11 +10,24 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
 namespace vesk::test
 {
+// What DISPLAY holds in programs that open no window. Without DISPLAY the framework tries :0,
+// which a window test running beside them may own and take down at any moment; this name
+// parses as no display at all.
+constexpr const char* kNoDisplay = "none";
+inline const bool displayKeptAway = [] {
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+        setenv ("DISPLAY", kNoDisplay, 1);
+    return true;
+}();
+
 class BareProcessor : public juce::AudioProcessor
 {
 public:
@@ -36,7 +49,9 @@ public:
     void setStateInformation (const void*, int) override {}
 };
 
-inline juce::AudioProcessorValueTreeState::ParameterLayout padRigLayout()
+// With readableTexts, real parameters show short value texts ("1200", "0.35", "35%") as the
+// instrument's do, instead of the framework's seven decimals.
+inline juce::AudioProcessorValueTreeState::ParameterLayout padRigLayout (bool readableTexts = false)
 {
     using namespace vesk::pelquen;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -47,10 +62,18 @@ inline juce::AudioProcessorValueTreeState::ParameterLayout padRigLayout()
         switch (s.kind)
         {
             case kReal:
+            {
+                auto attributes = juce::AudioParameterFloatAttributes().withLabel (s.unit);
+                if (readableTexts)
+                    attributes = attributes.withStringFromValueFunction ([percent = s.unit == "%"] (float v, int) {
+                        if (percent)
+                            return juce::String (juce::roundToInt (v * 100.0f)) + "%";
+                        return juce::String (v, std::abs (v) >= 100.0f ? 0 : 2);
+                    });
                 layout.add (std::make_unique<juce::AudioParameterFloat> (
-                    id, s.name, juce::NormalisableRange<float> (s.min, s.max), s.def,
-                    juce::AudioParameterFloatAttributes().withLabel (s.unit)));
+                    id, s.name, juce::NormalisableRange<float> (s.min, s.max), s.def, attributes));
                 break;
+            }
             case kInteger:
                 layout.add (std::make_unique<juce::AudioParameterInt> (
                     id, s.name, (int) s.min, (int) s.max, (int) s.def,
@@ -103,7 +126,8 @@ struct PadRig
     std::unique_ptr<pad::Engine> engine;
     double nowMs = 1000.0; // hand-made clock; 0 would read as "no tick yet"
 
-    PadRig()
+    explicit PadRig (bool readableTexts = false)
+        : apvts (processor, &undo, "VESK_PELQUEN", padRigLayout (readableTexts))
     {
         for (auto* p : processor.getParameters())
             p->addListener (&gestures);

@@ -216,8 +216,9 @@ TEST_F (PadTemplatesFile, BooleanReadings)
 // A file that is there but does not parse may hold the user's work: it is never replaced.
 TEST_F (PadTemplatesFile, UnreadableFileIsNeverOverwritten)
 {
-    const char* contents[] = { "<PADTEMPLATES><TEMPLATE name=\"HALF", "not xml at all", "" };
-    for (const auto* text : contents)
+    const juce::String contents[] = { "<PADTEMPLATES><TEMPLATE name=\"HALF", "not xml at all",
+                                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", juce::String::charToString (1) + " " };
+    for (const auto& text : contents)
     {
         SCOPED_TRACE (text);
         writeText (text);
@@ -232,6 +233,41 @@ TEST_F (PadTemplatesFile, UnreadableFileIsNeverOverwritten)
         EXPECT_EQ (pad.templateName(), "BEFORE");
     }
     EXPECT_EQ (pad::templateFileMessage (pad::FileResult::unreadable, true, "NEW"), "PAD  |  TEMPLATES FILE UNREADABLE");
+
+    // Bytes that are not text are content too.
+    file.deleteFile();
+    const char zeros[4] = {};
+    ASSERT_TRUE (file.replaceWithData (zeros, sizeof (zeros)));
+    std::vector<pad::Template> list;
+    EXPECT_EQ (pad::readTemplatesFile (file, list), pad::FileState::unreadable);
+    EXPECT_EQ (pad.saveUserTemplate ("new"), pad::FileResult::unreadable);
+    EXPECT_EQ (file.getSize(), 4);
+}
+
+// An empty file holds no templates: it lists nothing and the next save writes it.
+TEST_F (PadTemplatesFile, EmptyFileHoldsNoTemplates)
+{
+    const char* contents[] = { "", "   ", " \r\n\t\n " };
+    for (const auto* text : contents)
+    {
+        SCOPED_TRACE (juce::String (text).replace ("\r", "\\r").replace ("\n", "\\n").replace ("\t", "\\t"));
+        writeText (text);
+        std::vector<pad::Template> list { axes ("STALE", "swing") };
+        EXPECT_EQ (pad::readTemplatesFile (file, list), pad::FileState::empty);
+        EXPECT_TRUE (list.empty());
+        EXPECT_TRUE (pad.userTemplates().empty());
+
+        EXPECT_EQ (pad.saveUserTemplate ("first"), pad::FileResult::done);
+        EXPECT_EQ (names (pad.userTemplates()).joinIntoString ("|"), "FIRST");
+        EXPECT_EQ (pad.templateName(), "FIRST");
+
+        writeText (text);
+        EXPECT_EQ (pad.deleteUserTemplate ("FIRST"), pad::FileResult::done);
+        EXPECT_TRUE (pad.userTemplates().empty());
+        writeText (text);
+        EXPECT_TRUE (pad.writeUserTemplates ({ axes ("X", "swing") }));
+        EXPECT_EQ (pad.userTemplates().size(), 1u);
+    }
 }
 
 TEST_F (PadTemplatesFile, AFailedWriteIsReported)

@@ -407,6 +407,60 @@ TEST_F (SavedState, NonFiniteNumbersCountAsAbsent)
     }
 }
 
+// A state saved now must read back the same later: every PARAM carries the value its
+// parameter holds, also where the restored state gave none or one it could not use.
+TEST_F (SavedState, EveryParameterIsSavedWithTheValueItHolds)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::ValueTree&)> damage;
+    };
+    const Case cases[] = {
+        { "non-finite", [] (juce::ValueTree& s) {
+              s.getChildWithProperty ("id", "tempo").setProperty ("value", "nan", nullptr);
+              s.getChildWithProperty ("id", "t1Cutoff").setProperty ("value", "inf", nullptr);
+              s.getChildWithProperty ("id", "swing").setProperty ("value", "-inf", nullptr);
+          } },
+        { "missing values", [] (juce::ValueTree& s) {
+              s.getChildWithProperty ("id", "tempo").removeProperty ("value", nullptr);
+              s.getChildWithProperty ("id", "t2Cutoff").removeProperty ("value", nullptr);
+          } },
+        { "missing nodes", [] (juce::ValueTree& s) {
+              s.removeChild (s.getChildWithProperty ("id", "tempo"), nullptr);
+              s.removeChild (s.getChildWithProperty ("id", "t3Cutoff"), nullptr);
+          } },
+        { "out of range", [] (juce::ValueTree& s) {
+              s.getChildWithProperty ("id", "tempo").setProperty ("value", 5000.0, nullptr);
+              s.getChildWithProperty ("id", "t1Cutoff").setProperty ("value", -3.0, nullptr);
+              s.getChildWithProperty ("id", "swing").setProperty ("value", "lots", nullptr);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto state = treeOf (save (*source));
+        c.damage (state);
+        restore (*target, blobOf (state));
+
+        const auto saved = treeOf (save (*target));
+        int nodes = 0;
+        for (const auto child : saved)
+            nodes += child.hasType ("PARAM") ? 1 : 0;
+        EXPECT_EQ (nodes, target->getParameters().size());
+        for (auto* parameter : target->getParameters())
+        {
+            auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ASSERT_NE (p, nullptr);
+            const auto node = saved.getChildWithProperty ("id", p->paramID);
+            SCOPED_TRACE (p->paramID);
+            ASSERT_TRUE (node.hasProperty ("value"));
+            EXPECT_FLOAT_EQ ((float) node["value"], p->convertFrom0to1 (p->getValue()));
+        }
+    }
+}
+
 TEST_F (SavedState, PatternsChangedByUndoAreSavedAndHandedToTheEnginesFirst)
 {
     auto& p = *source;
