@@ -1,10 +1,23 @@
+// The eight-line network is compiled once per instruction set (Highway's foreach_target);
+// the reverb picks the best one the machine has at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/SpaceReverb.cpp"
+#include <hwy/foreach_target.h>
+
+#include "engine/Lanes-inl.h"
 #include "engine/SpaceReverb.h"
 
 #include "engine/Dsp.h"
 
+#include <hwy/highway.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
+#ifndef VESK_ENGINE_SPACE_REVERB_SHARED
+#define VESK_ENGINE_SPACE_REVERB_SHARED
 namespace vesk
 {
 namespace
@@ -42,7 +55,302 @@ inline float readLinear (const float* memory, int length, double position)
     const float b = memory[i + 1 == length ? 0 : i + 1];
     return a + (b - a) * f;
 }
+
+// The modulation's two sines, sin (2 pi p) and sin (1.53 * 2 pi p + 1.1) of the phase p,
+// turned on by rotation from sample to sample and taken afresh from the library at the
+// start of every call and wherever the phase wraps.
+struct ModulationSines
+{
+    double s1, c1, s2, c2;
+    double rot1s, rot1c, rot2s, rot2c;
+
+    ModulationSines (double phase, double step) noexcept
+    {
+        rot1s = std::sin (twoPi * step);
+        rot1c = std::cos (twoPi * step);
+        rot2s = std::sin (1.53 * twoPi * step);
+        rot2c = std::cos (1.53 * twoPi * step);
+        takeAt (phase);
+    }
+
+    void takeAt (double phase) noexcept
+    {
+        s1 = std::sin (twoPi * phase);
+        c1 = std::cos (twoPi * phase);
+        s2 = std::sin (1.53 * twoPi * phase + 1.1);
+        c2 = std::cos (1.53 * twoPi * phase + 1.1);
+    }
+
+    // After the phase moved on by one step; `wrapped` when it lost its whole part.
+    void advance (double phase, bool wrapped) noexcept
+    {
+        if (wrapped)
+        {
+            takeAt (phase);
+            return;
+        }
+        const double n1 = s1 * rot1c + c1 * rot1s, m1 = c1 * rot1c - s1 * rot1s;
+        const double n2 = s2 * rot2c + c2 * rot2s, m2 = c2 * rot2c - s2 * rot2s;
+        s1 = n1;
+        c1 = m1;
+        s2 = n2;
+        c2 = m2;
+    }
+};
+
+// 2^x, the fraction of x taken exactly in double before dsp::fastExp2's float kernel.
+inline float exp2Split (double x) noexcept
+{
+    const double whole = std::floor (x + 0.5);
+    const float f = static_cast<float> (x - whole);
+    const float p = 1.0f + f * dsp::kernel::horner (f, dsp::kernel::exp2);
+    const std::int32_t bits = (static_cast<std::int32_t> (whole) + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// One sample's input to the lines: SHIMMER's pitch shift, the pre-delay and the diffusers.
+float diffuseInput (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, float x) noexcept
+{
+    r.shimmerOut = 0.0f;
+    if (b.shimmer)
+    {
+        const int shimmerLength = static_cast<int> (r.shimmerLine.size());
+        r.shimmerLine[static_cast<std::size_t> (r.shimmerIndex)] = r.wetMono;
+        const double a = r.shimmerPhase - std::floor (r.shimmerPhase);
+        double bb = r.shimmerPhase + 0.5;
+        bb -= std::floor (bb);
+        double posA = r.shimmerIndex - ((1.0 - a) * b.shimmerWindow + 2.0);
+        while (posA < 0.0)
+            posA += shimmerLength;
+        double posB = r.shimmerIndex - ((1.0 - bb) * b.shimmerWindow + 2.0);
+        while (posB < 0.0)
+            posB += shimmerLength;
+        const float q = static_cast<float> (1.0 - std::abs (2.0 * a - 1.0)) * readLinear (r.shimmerLine.data(), shimmerLength, posA)
+                        + static_cast<float> (1.0 - std::abs (2.0 * bb - 1.0)) * readLinear (r.shimmerLine.data(), shimmerLength, posB);
+        r.shimmerIndex = r.shimmerIndex + 1 == shimmerLength ? 0 : r.shimmerIndex + 1;
+        r.shimmerPhase += 1.0 / b.shimmerWindow;
+        r.shimmerPhase -= std::floor (r.shimmerPhase);
+        r.shimmerLow += (q - r.shimmerLow) * b.shimmerCoeff;
+        r.shimmerOut = q - r.shimmerLow;
+        x += dsp::saturate (2.0f * r.shimmerOut);
+    }
+
+    // Pre-delay.
+    const int preDelayLength = static_cast<int> (r.preDelayLine.size());
+    r.preDelayLine[static_cast<std::size_t> (r.preDelayIndex)] = x;
+    int readAt = r.preDelayIndex - b.preDelay;
+    if (readAt < 0)
+        readAt += preDelayLength;
+    float y = r.preDelayLine[static_cast<std::size_t> (readAt)];
+    r.preDelayIndex = r.preDelayIndex + 1 == preDelayLength ? 0 : r.preDelayIndex + 1;
+
+    // Input diffusion.
+    for (int k = 0; k < SpaceReverb::numDiffusers; ++k)
+    {
+        float* const mem = r.diffusers[k].data();
+        int& idx = r.diffuserIndex[k];
+        const float o = mem[idx] - b.diffusion * y;
+        mem[idx] = y + b.diffusion * o;
+        idx = idx + 1 == r.diffuserLength[k] ? 0 : idx + 1;
+        y = o;
+    }
+    return y;
+}
 } // namespace
+} // namespace vesk
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace vesk::HWY_NAMESPACE
+{
+namespace
+{
+#if HWY_TARGET == HWY_SCALAR
+// No four-lane vectors on this target: the lines one after another.
+void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* outL,
+                 float* outR, int n) noexcept
+{
+    constexpr int lines = SpaceReverb::numLines;
+    ModulationSines sines (r.modPhase, b.modStep);
+    for (int i = 0; i < n; ++i)
+    {
+        r.smoothedSize += (b.sizeTarget - r.smoothedSize) * b.sizeCoeff;
+        const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
+        const float x = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
+        const float feed = 0.35f * diffuseInput (r, b, x);
+        const double s1 = sines.s1, s2 = sines.s2;
+        r.modPhase += b.modStep;
+        const double whole = std::floor (r.modPhase);
+        r.modPhase -= whole;
+        sines.advance (r.modPhase, whole != 0.0);
+
+        float v[lines];
+        for (int j = 0; j < lines; ++j)
+        {
+            double t = b.samplesPerMs[j] * scale + (b.modWeight1[j] * s1 + b.modWeight2[j] * s2);
+            t = t < 2.0 ? 2.0 : std::min (t, b.maxDelay[j]);
+            const int length = static_cast<int> (r.lines[j].size());
+            double pos = r.lineIndex[j] - t;
+            if (pos < 0.0)
+                pos += length;
+            r.dampState[j] += (readLinear (r.lines[j].data(), length, pos) - r.dampState[j]) * b.dampGain;
+            v[j] = b.freeze ? r.dampState[j] : r.dampState[j] * exp2Split (t * b.log2Decay);
+        }
+        const float outLeft = 0.3f * (v[0] + v[2] + v[4] + v[6]);
+        const float outRight = 0.3f * (v[1] + v[3] + v[5] + v[7]);
+        for (int span = 1; span < lines; span <<= 1)
+            for (int j = 0; j < lines; j += span << 1)
+                for (int k = j; k < j + span; ++k)
+                {
+                    const float p = v[k], q = v[k + span];
+                    v[k] = p + q;
+                    v[k + span] = p - q;
+                }
+        for (int j = 0; j < lines; ++j)
+        {
+            const int length = static_cast<int> (r.lines[j].size());
+            r.lines[j][static_cast<std::size_t> (r.lineIndex[j])] = v[j] * 0.35355338f + ((j & 1) == 0 ? feed : -feed);
+            r.lineIndex[j] = r.lineIndex[j] + 1 == length ? 0 : r.lineIndex[j] + 1;
+        }
+        r.wetMono = (outLeft + outRight) * 0.5f;
+        const float shimmer = r.currentType == SpaceReverb::shimmer ? 0.7f * r.shimmerOut : 0.0f;
+        outL[i] += b.level * (outLeft + shimmer);
+        outR[i] += b.level * (outRight + shimmer);
+    }
+}
+#else
+using namespace vesk::lanes::HWY_NAMESPACE;
+
+// exp2Split on four lanes
+inline VF exp2Split (const VD& x) noexcept
+{
+    const VD whole = floorD (x + allD (0.5));
+    const VF f = toFloat (x - whole);
+    const VF p = all (1.0f) + f * horner (f, dsp::kernel::exp2);
+    const VI bits = hn::ShiftLeft<23> (hn::NearestInt (toFloat (whole)) + hn::Set (DI(), 127));
+    return p * hn::BitCast (DF(), bits);
+}
+
+void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* outL,
+                 float* outR, int n) noexcept
+{
+    constexpr int lines = SpaceReverb::numLines;
+    ModulationSines sines (r.modPhase, b.modStep);
+    // Lines 0..3 in the lanes of the first half, 4..7 in the second.
+    const VD perMs[2] = { loadD (b.samplesPerMs), loadD (b.samplesPerMs + 4) };
+    const VD weight1[2] = { loadD (b.modWeight1), loadD (b.modWeight1 + 4) };
+    const VD weight2[2] = { loadD (b.modWeight2), loadD (b.modWeight2 + 4) };
+    const VD maxDelay[2] = { loadD (b.maxDelay), loadD (b.maxDelay + 4) };
+    const VD log2Decay = allD (b.log2Decay);
+    alignas (32) double lengthD[lines];
+    const float* memory[lines];
+    int length[lines];
+    for (int j = 0; j < lines; ++j)
+    {
+        length[j] = static_cast<int> (r.lines[j].size());
+        lengthD[j] = length[j];
+        memory[j] = r.lines[j].data();
+    }
+    const VD lengths[2] = { loadD (lengthD), loadD (lengthD + 4) };
+    VF damp[2] = { load (r.dampState), load (r.dampState + 4) };
+    const VF dampGain = all (b.dampGain);
+    // lanes 1 and 3 (span 1) and 2 and 3 (span 2) take the difference of their butterfly
+    alignas (16) static constexpr float oddLanes[4] = { 0.0f, 1.0f, 0.0f, 1.0f };
+    alignas (16) static constexpr float upperLanes[4] = { 0.0f, 0.0f, 1.0f, 1.0f };
+    const MF odd = load (oddLanes) > hn::Zero (DF());
+    const MF upper = load (upperLanes) > hn::Zero (DF());
+    const VF feedSign = select (odd, all (-1.0f), all (1.0f));
+
+    for (int i = 0; i < n; ++i)
+    {
+        r.smoothedSize += (b.sizeTarget - r.smoothedSize) * b.sizeCoeff;
+        const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
+        const float x = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
+        const VF feed = all (0.35f * diffuseInput (r, b, x)) * feedSign;
+        const VD s1 = allD (sines.s1), s2 = allD (sines.s2);
+        r.modPhase += b.modStep;
+        const double whole = std::floor (r.modPhase);
+        r.modPhase -= whole;
+        sines.advance (r.modPhase, whole != 0.0);
+
+        // Every line is read before any is written.
+        VF v[2];
+        const VD scaleD = allD (scale);
+        for (int h = 0; h < 2; ++h)
+        {
+            VD t = perMs[h] * scaleD + (weight1[h] * s1 + weight2[h] * s2);
+            t = select (t < allD (2.0), allD (2.0), eachD ([&] (std::size_t k) { return hn::Min (t.p[k], maxDelay[h].p[k]); }));
+            VD pos = allD (0.0);
+            alignas (32) double index[4];
+            for (int k = 0; k < 4; ++k)
+                index[k] = r.lineIndex[4 * h + k];
+            pos = loadD (index) - t;
+            pos = select (pos < allD (0.0), pos + lengths[h], pos);
+            alignas (32) double at[4];
+            storeD (pos, at);
+            alignas (16) float read[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                const int j = 4 * h + k;
+                read[k] = readLinear (memory[j], length[j], at[k]);
+            }
+            damp[h] = damp[h] + (load (read) - damp[h]) * dampGain;
+            v[h] = b.freeze ? damp[h] : damp[h] * exp2Split (t * log2Decay);
+        }
+        alignas (16) float out[lines];
+        store (v[0], out);
+        store (v[1], out + 4);
+        const float outLeft = 0.3f * (out[0] + out[2] + out[4] + out[6]);
+        const float outRight = 0.3f * (out[1] + out[3] + out[5] + out[7]);
+
+        // Hadamard mix in natural order: spans 1 and 2 within each half, then 4 across them.
+        for (int h = 0; h < 2; ++h)
+        {
+            VF q = hn::Shuffle2301 (v[h]);
+            v[h] = select (odd, q - v[h], v[h] + q);
+            q = hn::Shuffle1032 (v[h]);
+            v[h] = select (upper, q - v[h], v[h] + q);
+        }
+        const VF sum = v[0] + v[1], difference = v[0] - v[1];
+        store (sum * all (0.35355338f) + feed, out);
+        store (difference * all (0.35355338f) + feed, out + 4);
+        for (int j = 0; j < lines; ++j)
+        {
+            r.lines[j][static_cast<std::size_t> (r.lineIndex[j])] = out[j];
+            r.lineIndex[j] = r.lineIndex[j] + 1 == length[j] ? 0 : r.lineIndex[j] + 1;
+        }
+
+        r.wetMono = (outLeft + outRight) * 0.5f;
+        float l = outLeft, rr = outRight;
+        if (r.currentType == SpaceReverb::shimmer)
+        {
+            l += 0.7f * r.shimmerOut;
+            rr += 0.7f * r.shimmerOut;
+        }
+        outL[i] += b.level * l;
+        outR[i] += b.level * rr;
+    }
+    store (damp[0], r.dampState);
+    store (damp[1], r.dampState + 4);
+}
+#endif
+} // namespace
+
+// Highway's export macros want a plain function per target.
+void NetworkLanes (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* outL,
+                   float* outR, int n)
+{
+    runNetwork (r, b, inL, inR, outL, outR, n);
+}
+} // namespace vesk::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace vesk
+{
+HWY_EXPORT (NetworkLanes);
 
 void SpaceReverb::prepare (double newSampleRate, int)
 {
@@ -116,145 +424,42 @@ void SpaceReverb::processNetwork (const float* inL, const float* inR, float* out
 {
     const Shape& shape = shapes[currentType];
     const double sr = sampleRate;
-    const bool freeze = params.freeze;
-    const bool isShimmer = currentType == shimmer && ! freeze;
+    NetworkBlock b;
+    b.freeze = params.freeze;
+    b.shimmer = currentType == shimmer && ! params.freeze;
     const bool isCloud = currentType == cloud;
 
-    const float sizeTarget = dsp::clamp (params.size, 0.0f, 1.0f);
-    const float sizeCoeff = static_cast<float> (1.0 - std::exp (-2.0 * twoPi / sr));
+    b.sizeTarget = dsp::clamp (params.size, 0.0f, 1.0f);
+    b.sizeCoeff = static_cast<float> (1.0 - std::exp (-2.0 * twoPi / sr));
+    b.a = shape.a;
+    b.b = shape.b;
     float decay = params.decay > shape.maxDecay ? shape.maxDecay : params.decay;
     if (! (decay >= 0.2f))
         decay = 0.2f;
-    const float dampGain = freeze ? 1.0f
-                                  : 1.0f - 0.85f * dsp::clamp (dsp::clamp (params.damping, 0.0f, 1.0f) * shape.damp, 0.0f, 1.0f);
-    const float shimmerCoeff = static_cast<float> (1.0 - std::exp (-twoPi * 300.0 / sr));
+    b.dampGain = params.freeze ? 1.0f
+                               : 1.0f - 0.85f * dsp::clamp (dsp::clamp (params.damping, 0.0f, 1.0f) * shape.damp, 0.0f, 1.0f);
+    b.shimmerCoeff = static_cast<float> (1.0 - std::exp (-twoPi * 300.0 / sr));
     const int preDelayLength = static_cast<int> (preDelayLine.size());
-    const int preDelay = dsp::clamp (static_cast<int> (dsp::clamp (params.preDelay, 0.0f, 250.0f) * sr / 1000.0), 0, preDelayLength - 2);
-    const double shimmerWindow = 0.045 * sr;
-    const double modStep = (isCloud ? 0.17 : 0.31) / sr;
-    const float level = params.level;
-    const float diffusion = shape.c;
+    b.preDelay = dsp::clamp (static_cast<int> (dsp::clamp (params.preDelay, 0.0f, 250.0f) * sr / 1000.0), 0, preDelayLength - 2);
+    b.shimmerWindow = 0.045 * sr;
+    b.modStep = (isCloud ? 0.17 : 0.31) / sr;
+    b.level = params.level;
+    b.diffusion = shape.c;
     const double depth = shape.d;
 
-    // 10^(-3 t / (sr h)) = exp(t * decayPerSample)
-    const double decayPerSample = -3.0 * std::log (10.0) / (sr * decay);
-    double lineMaxDelay[numLines];
-    double lineSamplesPerMs[numLines];
+    // 10^(-3 t / (sr h)) = 2^(t * log2Decay)
+    b.log2Decay = -3.0 * std::log2 (10.0) / (sr * decay);
     for (int j = 0; j < numLines; ++j)
     {
-        lineMaxDelay[j] = static_cast<double> (lines[j].size()) - 4.0;
-        lineSamplesPerMs[j] = lineMs[j] * sr / 1000.0;
+        b.maxDelay[j] = static_cast<double> (lines[j].size()) - 4.0;
+        b.samplesPerMs[j] = lineMs[j] * sr / 1000.0;
+        // CLOUD moves every line, odd ones by the first sine; the others lines 0 and 5 only
+        const double w = isCloud ? (0.08 * j + 0.6) * depth : ((j == 0 || j == 5) ? depth : 0.0);
+        const bool first = isCloud ? (j & 1) != 0 : j == 0;
+        b.modWeight1[j] = first ? w : 0.0;
+        b.modWeight2[j] = first ? 0.0 : w;
     }
-    double modWeight[numLines];
-    for (int j = 0; j < numLines; ++j)
-        modWeight[j] = isCloud ? (0.08 * j + 0.6) * depth : ((j == 0 || j == 5) ? depth : 0.0);
-
-    const int shimmerLength = static_cast<int> (shimmerLine.size());
-
-    for (int i = 0; i < n; ++i)
-    {
-        smoothedSize += (sizeTarget - smoothedSize) * sizeCoeff;
-        const double scale = std::min (smoothedSize * shape.b + shape.a, longestScale);
-
-        float x = freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
-
-        shimmerOut = 0.0f;
-        if (isShimmer)
-        {
-            shimmerLine[static_cast<std::size_t> (shimmerIndex)] = wetMono;
-            const double a = shimmerPhase - std::floor (shimmerPhase);
-            double b = shimmerPhase + 0.5;
-            b -= std::floor (b);
-            double posA = shimmerIndex - ((1.0 - a) * shimmerWindow + 2.0);
-            while (posA < 0.0)
-                posA += shimmerLength;
-            double posB = shimmerIndex - ((1.0 - b) * shimmerWindow + 2.0);
-            while (posB < 0.0)
-                posB += shimmerLength;
-            const float q = static_cast<float> (1.0 - std::abs (2.0 * a - 1.0)) * readLinear (shimmerLine.data(), shimmerLength, posA)
-                            + static_cast<float> (1.0 - std::abs (2.0 * b - 1.0)) * readLinear (shimmerLine.data(), shimmerLength, posB);
-            shimmerIndex = shimmerIndex + 1 == shimmerLength ? 0 : shimmerIndex + 1;
-            shimmerPhase += 1.0 / shimmerWindow;
-            shimmerPhase -= std::floor (shimmerPhase);
-            shimmerLow += (q - shimmerLow) * shimmerCoeff;
-            shimmerOut = q - shimmerLow;
-            x += dsp::saturate (2.0f * shimmerOut);
-        }
-
-        // Pre-delay.
-        preDelayLine[static_cast<std::size_t> (preDelayIndex)] = x;
-        int readAt = preDelayIndex - preDelay;
-        if (readAt < 0)
-            readAt += preDelayLength;
-        float y = preDelayLine[static_cast<std::size_t> (readAt)];
-        preDelayIndex = preDelayIndex + 1 == preDelayLength ? 0 : preDelayIndex + 1;
-
-        // Input diffusion.
-        for (int k = 0; k < numDiffusers; ++k)
-        {
-            float* const mem = diffusers[k].data();
-            int& idx = diffuserIndex[k];
-            const float o = mem[idx] - diffusion * y;
-            mem[idx] = y + diffusion * o;
-            idx = idx + 1 == diffuserLength[k] ? 0 : idx + 1;
-            y = o;
-        }
-        const float diffused = y;
-
-        const double s1 = std::sin (twoPi * modPhase);
-        const double s2 = std::sin (1.53 * twoPi * modPhase + 1.1);
-        modPhase += modStep;
-        modPhase -= std::floor (modPhase);
-
-        // Read every line before any is written.
-        float v[numLines];
-        for (int j = 0; j < numLines; ++j)
-        {
-            double t = lineSamplesPerMs[j] * scale;
-            if (modWeight[j] != 0.0)
-                t += modWeight[j] * (isCloud ? ((j & 1) != 0 ? s1 : s2) : (j == 0 ? s1 : s2));
-            t = t < 2.0 ? 2.0 : std::min (t, lineMaxDelay[j]);
-            const int length = static_cast<int> (lines[j].size());
-            double pos = lineIndex[j] - t;
-            if (pos < 0.0)
-                pos += length;
-            const float read = readLinear (lines[j].data(), length, pos);
-            dampState[j] += (read - dampState[j]) * dampGain;
-            const float gain = freeze ? 1.0f : static_cast<float> (std::exp (t * decayPerSample));
-            v[j] = dampState[j] * gain;
-        }
-        const float outLeft = 0.3f * (v[0] + v[2] + v[4] + v[6]);
-        const float outRight = 0.3f * (v[1] + v[3] + v[5] + v[7]);
-
-        // Hadamard mix in natural order (three butterfly passes).
-        float hm[numLines];
-        for (int j = 0; j < numLines; ++j)
-            hm[j] = v[j];
-        for (int span = 1; span < numLines; span <<= 1)
-            for (int j = 0; j < numLines; j += span << 1)
-                for (int k = j; k < j + span; ++k)
-                {
-                    const float p = hm[k], q = hm[k + span];
-                    hm[k] = p + q;
-                    hm[k + span] = p - q;
-                }
-        const float feed = 0.35f * diffused;
-        for (int j = 0; j < numLines; ++j)
-        {
-            const int length = static_cast<int> (lines[j].size());
-            lines[j][static_cast<std::size_t> (lineIndex[j])] = hm[j] * 0.35355338f + ((j & 1) == 0 ? feed : -feed);
-            lineIndex[j] = lineIndex[j] + 1 == length ? 0 : lineIndex[j] + 1;
-        }
-
-        wetMono = (outLeft + outRight) * 0.5f;
-        float l = outLeft, r = outRight;
-        if (currentType == shimmer)
-        {
-            l += 0.7f * shimmerOut;
-            r += 0.7f * shimmerOut;
-        }
-        outL[i] += level * l;
-        outR[i] += level * r;
-    }
+    HWY_DYNAMIC_DISPATCH (NetworkLanes) (*this, b, inL, inR, outL, outR, n);
 }
 } // namespace vesk
+#endif

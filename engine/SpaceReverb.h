@@ -43,9 +43,20 @@ public:
     int getLineLength (int j) const { return static_cast<int> (lines[j].size()); }
     int getPreDelayLength() const { return static_cast<int> (preDelayLine.size()); }
 
-private:
-    void processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+    // What holds still for one call of the eight-line network.
+    struct NetworkBlock
+    {
+        float sizeTarget, sizeCoeff, dampGain, shimmerCoeff, level, diffusion;
+        double a, b;                      // line-length scale = min (size * b + a, 2.2)
+        int preDelay;
+        double shimmerWindow, modStep;
+        double log2Decay;                 // log2 of the decay gain per sample of line delay
+        double samplesPerMs[numLines], maxDelay[numLines];
+        double modWeight1[numLines], modWeight2[numLines]; // of the two modulation sines
+        bool freeze, shimmer;
+    };
 
+    // ---- state; the network's lanes (SpaceReverb.cpp, one form per instruction set) run on it ----
     double sampleRate = 44100.0;
 
     std::vector<float> preDelayLine;
@@ -72,5 +83,8 @@ private:
     float shimmerOut = 0.0f;
 
     int currentType = hall;
+
+private:
+    void processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
 };
 } // namespace vesk

@@ -120,6 +120,22 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     float* const bl = bufferL.data();
     float* const br = bufferR.data();
 
+    // The two sines turn on by rotation from sample to sample; both are taken afresh from
+    // the library at every call, so the rotation never runs far.
+    double wowSin = 0.0, wowCos = 1.0, flutterSin = 0.0, flutterCos = 1.0;
+    double wowRotSin = 0.0, wowRotCos = 1.0, flutterRotSin = 0.0, flutterRotCos = 1.0;
+    if (modulated && type != reverse)
+    {
+        wowSin = std::sin (twoPi * wowPhase);
+        wowCos = std::cos (twoPi * wowPhase);
+        flutterSin = std::sin (twoPi * flutterPhase);
+        flutterCos = std::cos (twoPi * flutterPhase);
+        wowRotSin = std::sin (twoPi * wowStep);
+        wowRotCos = std::cos (twoPi * wowStep);
+        flutterRotSin = std::sin (twoPi * flutterStep);
+        flutterRotCos = std::cos (twoPi * flutterStep);
+    }
+
     for (int j = 0; j < n; ++j)
     {
         const int i = writeIndex;
@@ -147,7 +163,15 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         {
             double d = delay;
             if (modulated)
-                d += wowSwing * std::sin (twoPi * wowPhase) + flutterSwing * std::sin (twoPi * flutterPhase);
+            {
+                d += wowSwing * wowSin + flutterSwing * flutterSin;
+                const double ws = wowSin * wowRotCos + wowCos * wowRotSin;
+                wowCos = wowCos * wowRotCos - wowSin * wowRotSin;
+                wowSin = ws;
+                const double fs = flutterSin * flutterRotCos + flutterCos * flutterRotSin;
+                flutterCos = flutterCos * flutterRotCos - flutterSin * flutterRotSin;
+                flutterSin = fs;
+            }
             d = dsp::clamp (d, 1.0, static_cast<double> (m));
             const double pos = wrapRead (i - d, h);
             eL = catmullRom (bl, h, pos);
