@@ -169,6 +169,26 @@ inline float unitScale (float x) noexcept
     return p;
 }
 
+// The bits of a float, for telling an exact zero (of either sign) from everything else:
+// (bits (x) & 0x7FFFFFFF) is 0 only for +0 and -0.
+inline std::uint32_t bitsOf (float x) noexcept
+{
+    std::uint32_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+
+// Whether n samples are all zero (either sign); a null buffer counts as silence.
+inline bool allZero (const float* x, int n) noexcept
+{
+    if (x == nullptr)
+        return true;
+    std::uint32_t any = 0;
+    for (int i = 0; i < n; ++i)
+        any |= bitsOf (x[i]);
+    return (any & 0x7FFFFFFFu) == 0;
+}
+
 // sin(2 pi x) for x in 0..1 (one turn).
 inline float sinTurns (float x) noexcept { return sinQuarterTurns (4.0f * x); }
 } // namespace vesk::dsp

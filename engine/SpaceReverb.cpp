@@ -111,13 +111,14 @@ inline float exp2Split (double x) noexcept
 }
 
 // One sample's input to the lines: SHIMMER's pitch shift, the pre-delay and the diffusers.
-float diffuseInput (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, float x) noexcept
+inline float diffuseInput (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, float x, std::uint32_t& written) noexcept
 {
     r.shimmerOut = 0.0f;
     if (b.shimmer)
     {
         const int shimmerLength = static_cast<int> (r.shimmerLine.size());
         r.shimmerLine[static_cast<std::size_t> (r.shimmerIndex)] = r.wetMono;
+        written |= dsp::bitsOf (r.wetMono);
         const double a = r.shimmerPhase - std::floor (r.shimmerPhase);
         double bb = r.shimmerPhase + 0.5;
         bb -= std::floor (bb);
@@ -140,6 +141,7 @@ float diffuseInput (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, float x)
     // Pre-delay.
     const int preDelayLength = static_cast<int> (r.preDelayLine.size());
     r.preDelayLine[static_cast<std::size_t> (r.preDelayIndex)] = x;
+    written |= dsp::bitsOf (x);
     int readAt = r.preDelayIndex - b.preDelay;
     if (readAt < 0)
         readAt += preDelayLength;
@@ -153,6 +155,7 @@ float diffuseInput (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, float x)
         int& idx = r.diffuserIndex[k];
         const float o = mem[idx] - b.diffusion * y;
         mem[idx] = y + b.diffusion * o;
+        written |= dsp::bitsOf (mem[idx]);
         idx = idx + 1 == r.diffuserLength[k] ? 0 : idx + 1;
         y = o;
     }
@@ -174,12 +177,13 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
 {
     constexpr int lines = SpaceReverb::numLines;
     ModulationSines sines (r.modPhase, b.modStep);
+    std::uint32_t written = 0;
     for (int i = 0; i < n; ++i)
     {
         r.smoothedSize += (b.sizeTarget - r.smoothedSize) * b.sizeCoeff;
         const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
         const float x = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
-        const float feed = 0.35f * diffuseInput (r, b, x);
+        const float feed = 0.35f * diffuseInput (r, b, x, written);
         const double s1 = sines.s1, s2 = sines.s2;
         r.modPhase += b.modStep;
         const double whole = std::floor (r.modPhase);
@@ -211,7 +215,9 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         for (int j = 0; j < lines; ++j)
         {
             const int length = static_cast<int> (r.lines[j].size());
-            r.lines[j][static_cast<std::size_t> (r.lineIndex[j])] = v[j] * 0.35355338f + ((j & 1) == 0 ? feed : -feed);
+            const float w = v[j] * 0.35355338f + ((j & 1) == 0 ? feed : -feed);
+            r.lines[j][static_cast<std::size_t> (r.lineIndex[j])] = w;
+            written |= dsp::bitsOf (w);
             r.lineIndex[j] = r.lineIndex[j] + 1 == length ? 0 : r.lineIndex[j] + 1;
         }
         r.wetMono = (outLeft + outRight) * 0.5f;
@@ -219,6 +225,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         outL[i] += b.level * (outLeft + shimmer);
         outR[i] += b.level * (outRight + shimmer);
     }
+    r.quietRun = (written & 0x7FFFFFFFu) == 0 ? std::min (r.quietRun + n, r.quietLength) : 0;
 }
 #else
 using namespace vesk::lanes::HWY_NAMESPACE;
@@ -238,6 +245,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
 {
     constexpr int lines = SpaceReverb::numLines;
     ModulationSines sines (r.modPhase, b.modStep);
+    std::uint32_t written = 0;
     // Lines 0..3 in the lanes of the first half, 4..7 in the second.
     const VD perMs[2] = { loadD (b.samplesPerMs), loadD (b.samplesPerMs + 4) };
     const VD weight1[2] = { loadD (b.modWeight1), loadD (b.modWeight1 + 4) };
@@ -254,72 +262,66 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         memory[j] = r.lines[j].data();
     }
     const VD lengths[2] = { loadD (lengthD), loadD (lengthD + 4) };
-    VF damp[2] = { load (r.dampState), load (r.dampState + 4) };
-    const VF dampGain = all (b.dampGain);
-    // lanes 1 and 3 (span 1) and 2 and 3 (span 2) take the difference of their butterfly
-    alignas (16) static constexpr float oddLanes[4] = { 0.0f, 1.0f, 0.0f, 1.0f };
-    alignas (16) static constexpr float upperLanes[4] = { 0.0f, 0.0f, 1.0f, 1.0f };
-    const MF odd = load (oddLanes) > hn::Zero (DF());
-    const MF upper = load (upperLanes) > hn::Zero (DF());
-    const VF feedSign = select (odd, all (-1.0f), all (1.0f));
+    // the write indices, also as doubles for the reads
+    alignas (32) double indexD[lines];
+    for (int j = 0; j < lines; ++j)
+        indexD[j] = r.lineIndex[j];
+    VD index[2] = { loadD (indexD), loadD (indexD + 4) };
 
     for (int i = 0; i < n; ++i)
     {
         r.smoothedSize += (b.sizeTarget - r.smoothedSize) * b.sizeCoeff;
         const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
         const float x = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
-        const VF feed = all (0.35f * diffuseInput (r, b, x)) * feedSign;
+        const float fed = diffuseInput (r, b, x, written);
         const VD s1 = allD (sines.s1), s2 = allD (sines.s2);
         r.modPhase += b.modStep;
         const double whole = std::floor (r.modPhase);
         r.modPhase -= whole;
         sines.advance (r.modPhase, whole != 0.0);
 
-        // Every line is read before any is written.
-        VF v[2];
+        // The eight delays and decay gains four lines at a time; the reads, the damping and the
+        // Hadamard mix line by line (every line is read before any is written).
         const VD scaleD = allD (scale);
+        alignas (32) double at[lines];
+        alignas (16) float gain[lines];
         for (int h = 0; h < 2; ++h)
         {
             VD t = perMs[h] * scaleD + (weight1[h] * s1 + weight2[h] * s2);
             t = select (t < allD (2.0), allD (2.0), eachD ([&] (std::size_t k) { return hn::Min (t.p[k], maxDelay[h].p[k]); }));
-            VD pos = allD (0.0);
-            alignas (32) double index[4];
-            for (int k = 0; k < 4; ++k)
-                index[k] = r.lineIndex[4 * h + k];
-            pos = loadD (index) - t;
-            pos = select (pos < allD (0.0), pos + lengths[h], pos);
-            alignas (32) double at[4];
-            storeD (pos, at);
-            alignas (16) float read[4];
-            for (int k = 0; k < 4; ++k)
-            {
-                const int j = 4 * h + k;
-                read[k] = readLinear (memory[j], length[j], at[k]);
-            }
-            damp[h] = damp[h] + (load (read) - damp[h]) * dampGain;
-            v[h] = b.freeze ? damp[h] : damp[h] * exp2Split (t * log2Decay);
+            const VD pos = index[h] - t;
+            storeD (select (pos < allD (0.0), pos + lengths[h], pos), at + 4 * h);
+            if (! b.freeze)
+                store (exp2Split (t * log2Decay), gain + 4 * h);
         }
-        alignas (16) float out[lines];
-        store (v[0], out);
-        store (v[1], out + 4);
-        const float outLeft = 0.3f * (out[0] + out[2] + out[4] + out[6]);
-        const float outRight = 0.3f * (out[1] + out[3] + out[5] + out[7]);
-
-        // Hadamard mix in natural order: spans 1 and 2 within each half, then 4 across them.
-        for (int h = 0; h < 2; ++h)
-        {
-            VF q = hn::Shuffle2301 (v[h]);
-            v[h] = select (odd, q - v[h], v[h] + q);
-            q = hn::Shuffle1032 (v[h]);
-            v[h] = select (upper, q - v[h], v[h] + q);
-        }
-        const VF sum = v[0] + v[1], difference = v[0] - v[1];
-        store (sum * all (0.35355338f) + feed, out);
-        store (difference * all (0.35355338f) + feed, out + 4);
+        float v[lines];
         for (int j = 0; j < lines; ++j)
         {
-            r.lines[j][static_cast<std::size_t> (r.lineIndex[j])] = out[j];
+            r.dampState[j] += (readLinear (memory[j], length[j], at[j]) - r.dampState[j]) * b.dampGain;
+            v[j] = b.freeze ? r.dampState[j] : r.dampState[j] * gain[j];
+        }
+        const float outLeft = 0.3f * (v[0] + v[2] + v[4] + v[6]);
+        const float outRight = 0.3f * (v[1] + v[3] + v[5] + v[7]);
+        for (int span = 1; span < lines; span <<= 1)
+            for (int j = 0; j < lines; j += span << 1)
+                for (int k = j; k < j + span; ++k)
+                {
+                    const float p = v[k], q = v[k + span];
+                    v[k] = p + q;
+                    v[k + span] = p - q;
+                }
+        const float feed = 0.35f * fed;
+        for (int j = 0; j < lines; ++j)
+        {
+            const float w = v[j] * 0.35355338f + ((j & 1) == 0 ? feed : -feed);
+            r.lines[j][static_cast<std::size_t> (r.lineIndex[j])] = w;
+            written |= dsp::bitsOf (w);
             r.lineIndex[j] = r.lineIndex[j] + 1 == length[j] ? 0 : r.lineIndex[j] + 1;
+        }
+        for (int h = 0; h < 2; ++h)
+        {
+            const VD next = index[h] + allD (1.0);
+            index[h] = select (next >= lengths[h], allD (0.0), next);
         }
 
         r.wetMono = (outLeft + outRight) * 0.5f;
@@ -332,8 +334,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         outL[i] += b.level * l;
         outR[i] += b.level * rr;
     }
-    store (damp[0], r.dampState);
-    store (damp[1], r.dampState + 4);
+    r.quietRun = (written & 0x7FFFFFFFu) == 0 ? std::min (r.quietRun + n, r.quietLength) : 0;
 }
 #endif
 } // namespace
@@ -364,6 +365,11 @@ void SpaceReverb::prepare (double newSampleRate, int)
     for (int j = 0; j < numLines; ++j)
         lines[j].assign (static_cast<std::size_t> (static_cast<int> (longestScale * lineMs[j] * sampleRate / 1000.0) + 64), 0.0f);
     shimmerLine.assign (static_cast<std::size_t> (static_cast<int> (0.1 * sampleRate) + 8), 0.0f);
+    quietLength = std::max (static_cast<int> (preDelayLine.size()), static_cast<int> (shimmerLine.size()));
+    for (int k = 0; k < numDiffusers; ++k)
+        quietLength = std::max (quietLength, diffuserLength[k]);
+    for (int j = 0; j < numLines; ++j)
+        quietLength = std::max (quietLength, static_cast<int> (lines[j].size()));
     springTank.prepare (sampleRate);
     reset();
 }
@@ -389,6 +395,46 @@ void SpaceReverb::reset()
     shimmerIndex = 0;
     shimmerPhase = 0.0;
     wetMono = shimmerLow = shimmerOut = 0.0f;
+    quietRun = quietLength;
+}
+
+bool SpaceReverb::networkSilent() const noexcept
+{
+    if (quietRun < quietLength || wetMono != 0.0f || shimmerLow != 0.0f || shimmerOut != 0.0f)
+        return false;
+    for (const float d : dampState)
+        if (d != 0.0f)
+            return false;
+    return true;
+}
+
+// What the network does on silence with silent memories, without the reads and writes:
+// the size glides, the modulation and the shimmer heads move on, every index advances,
+// and the wet signal adds exact zeros.
+void SpaceReverb::passSilence (float* outL, float* outR, int n, const NetworkBlock& b) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        smoothedSize += (b.sizeTarget - smoothedSize) * b.sizeCoeff;
+        modPhase += b.modStep;
+        modPhase -= std::floor (modPhase);
+        if (b.shimmer)
+        {
+            shimmerPhase += 1.0 / b.shimmerWindow;
+            shimmerPhase -= std::floor (shimmerPhase);
+        }
+        outL[i] += b.level * 0.0f;
+        outR[i] += b.level * 0.0f;
+    }
+    auto advance = [n] (int& index, int length) { index = static_cast<int> ((index + static_cast<long long> (n)) % length); };
+    advance (preDelayIndex, static_cast<int> (preDelayLine.size()));
+    for (int k = 0; k < numDiffusers; ++k)
+        advance (diffuserIndex[k], diffuserLength[k]);
+    for (int j = 0; j < numLines; ++j)
+        advance (lineIndex[j], static_cast<int> (lines[j].size()));
+    if (b.shimmer)
+        advance (shimmerIndex, static_cast<int> (shimmerLine.size()));
+    quietRun = std::min (quietRun + n, quietLength);
 }
 
 void SpaceReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
@@ -458,6 +504,11 @@ void SpaceReverb::processNetwork (const float* inL, const float* inR, float* out
         const bool first = isCloud ? (j & 1) != 0 : j == 0;
         b.modWeight1[j] = first ? w : 0.0;
         b.modWeight2[j] = first ? 0.0 : w;
+    }
+    if (networkSilent() && (params.freeze || (dsp::allZero (inL, n) && dsp::allZero (inR, n))))
+    {
+        passSilence (outL, outR, n, b);
+        return;
     }
     HWY_DYNAMIC_DISPATCH (NetworkLanes) (*this, b, inL, inR, outL, outR, n);
 }

@@ -83,8 +83,14 @@ public:
     float shimmerOut = 0.0f;
 
     int currentType = hall;
+    // Silence: once nothing but zeros went into the network's memories for its longest
+    // memory and its states hold zeros, it puts out exact zeros until its input is not silent.
+    int quietRun = 0;       // samples since something other than a zero went in
+    int quietLength = 0;    // the longest memory of the network
+    bool networkSilent() const noexcept;
 
 private:
     void processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+    void passSilence (float* outL, float* outR, int n, const NetworkBlock& b) noexcept;
 };
 } // namespace vesk

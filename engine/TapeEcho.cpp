@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vesk
 {
@@ -64,6 +65,38 @@ void TapeEcho::reset()
     wowPhase = flutterPhase = 0.0;
     toneL = toneR = lowCutL = lowCutR = tone2L = tone2R = 0.0f;
     reversePhase = 0.0;
+    quietRun = static_cast<int> (bufferL.size());
+}
+
+bool TapeEcho::silent() const noexcept
+{
+    return quietRun >= static_cast<int> (bufferL.size()) && toneL == 0.0f && toneR == 0.0f && lowCutL == 0.0f
+           && lowCutR == 0.0f && tone2L == 0.0f && tone2R == 0.0f;
+}
+
+// What process does on silence with silent memories, without the reads and writes: the
+// delay, the heads and the phases move on, and the wet signal adds exact zeros.
+void TapeEcho::passSilence (float* outL, float* outR, int n, double target, double v, double wowStep, double flutterStep,
+                            float level) noexcept
+{
+    const int h = static_cast<int> (bufferL.size());
+    for (int j = 0; j < n; ++j)
+    {
+        delay += (target - delay) * v;
+        if (currentType == reverse)
+        {
+            reversePhase += 1.0 / std::max (delay, 64.0);
+            reversePhase -= std::floor (reversePhase);
+        }
+        outL[j] += 0.0f * level;
+        outR[j] += 0.0f * level;
+        wowPhase += wowStep;
+        wowPhase -= std::floor (wowPhase);
+        flutterPhase += flutterStep;
+        flutterPhase -= std::floor (flutterPhase);
+    }
+    writeIndex = static_cast<int> ((writeIndex + static_cast<long long> (n)) % h);
+    quietRun = std::min (quietRun + n, h);
 }
 
 void TapeEcho::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
@@ -117,8 +150,15 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     const double flutterSwing = 0.0006 * sr * depth;
     const bool modulated = depth > 0.0;
 
+    if (silent() && dsp::allZero (inL, n) && dsp::allZero (inR, n))
+    {
+        passSilence (outL, outR, n, target, v, wowStep, flutterStep, level);
+        return;
+    }
+
     float* const bl = bufferL.data();
     float* const br = bufferR.data();
+    std::uint32_t written = 0;
 
     // The two sines turn on by rotation from sample to sample; both are taken afresh from
     // the library at every call, so the rotation never runs far.
@@ -214,6 +254,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             bl[i] = sL + fbL;
             br[i] = sR + fbR;
         }
+        written |= dsp::bitsOf (bl[i]) | dsp::bitsOf (br[i]);
         writeIndex = i + 1 == h ? 0 : i + 1;
 
         if (type == bucket)
@@ -232,5 +273,6 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         flutterPhase += flutterStep;
         flutterPhase -= std::floor (flutterPhase);
     }
+    quietRun = (written & 0x7FFFFFFFu) == 0 ? std::min (quietRun + n, h) : 0;
 }
 } // namespace vesk

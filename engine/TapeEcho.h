@@ -37,6 +37,12 @@ public:
     double getDelay() const { return delay; }
 
 private:
+    // Silence: once nothing but zeros went into the memories for a whole memory length and
+    // the filters hold zeros, the echo puts out exact zeros until its input is not silent.
+    bool silent() const noexcept;
+    void passSilence (float* outL, float* outR, int n, double target, double v, double wowStep, double flutterStep,
+                      float level) noexcept;
+
     double sampleRate = 44100.0;
     std::vector<float> bufferL, bufferR;
     int writeIndex = 0;
@@ -47,5 +53,6 @@ private:
     float tone2L = 0.0f, tone2R = 0.0f;
     double reversePhase = 0.0;
     int currentType = tape;
+    int quietRun = 0; // samples since something other than a zero went into the memories
 };
 } // namespace vesk
