@@ -64,13 +64,19 @@ struct ModulationSines
     double s1, c1, s2, c2;
     double rot1s, rot1c, rot2s, rot2c;
 
-    ModulationSines (double phase, double step) noexcept
+    // rotation: the sines and cosines of one step of each (NetworkBlock::rotation)
+    ModulationSines (double phase, const double (&rotation)[4]) noexcept
+        : rot1s (rotation[0]), rot1c (rotation[1]), rot2s (rotation[2]), rot2c (rotation[3])
     {
-        rot1s = std::sin (twoPi * step);
-        rot1c = std::cos (twoPi * step);
-        rot2s = std::sin (1.53 * twoPi * step);
-        rot2c = std::cos (1.53 * twoPi * step);
         takeAt (phase);
+    }
+
+    static void rotationFor (double step, double (&rotation)[4]) noexcept
+    {
+        rotation[0] = std::sin (twoPi * step);
+        rotation[1] = std::cos (twoPi * step);
+        rotation[2] = std::sin (1.53 * twoPi * step);
+        rotation[3] = std::cos (1.53 * twoPi * step);
     }
 
     void takeAt (double phase) noexcept
@@ -111,14 +117,15 @@ inline float exp2Split (double x) noexcept
 }
 
 // One sample's input to the lines: SHIMMER's pitch shift, the pre-delay and the diffusers.
-inline float diffuseInput (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, float x, std::uint32_t& written) noexcept
+inline float diffuseInput (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, float x, std::uint32_t& written,
+                           std::uint32_t& shimmerWritten) noexcept
 {
     r.shimmerOut = 0.0f;
     if (b.shimmer)
     {
         const int shimmerLength = static_cast<int> (r.shimmerLine.size());
         r.shimmerLine[static_cast<std::size_t> (r.shimmerIndex)] = r.wetMono;
-        written |= dsp::bitsOf (r.wetMono);
+        shimmerWritten |= dsp::bitsOf (r.wetMono);
         const double a = r.shimmerPhase - std::floor (r.shimmerPhase);
         double bb = r.shimmerPhase + 0.5;
         bb -= std::floor (bb);
@@ -161,6 +168,56 @@ inline float diffuseInput (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, f
     }
     return y;
 }
+// diffuseInput over m samples where SHIMMER is not at work (the input side then needs
+// nothing of the lines): the pre-delay, then each diffuser over all of them in turn.
+inline void diffusePiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* y,
+                          int m, std::uint32_t& written) noexcept
+{
+    r.shimmerOut = 0.0f;
+    std::uint32_t bits = 0;
+    const int preDelayLength = static_cast<int> (r.preDelayLine.size());
+    float* const pre = r.preDelayLine.data();
+    int w = r.preDelayIndex;
+    int readAt = w - b.preDelay;
+    if (readAt < 0)
+        readAt += preDelayLength;
+    for (int i = 0; i < m; ++i)
+    {
+        const float x = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
+        pre[w] = x;
+        bits |= dsp::bitsOf (x);
+        y[i] = pre[readAt];
+        w = w + 1 == preDelayLength ? 0 : w + 1;
+        readAt = readAt + 1 == preDelayLength ? 0 : readAt + 1;
+    }
+    r.preDelayIndex = w;
+
+    for (int k = 0; k < SpaceReverb::numDiffusers; ++k)
+    {
+        float* const mem = r.diffusers[k].data();
+        const int length = r.diffuserLength[k];
+        const float c = b.diffusion;
+        int idx = r.diffuserIndex[k];
+        for (int i = 0; i < m;)
+        {
+            const int run = std::min (m - i, length - idx);
+            float* const at = mem + idx;
+            for (int e = 0; e < run; ++e)
+            {
+                const float o = at[e] - c * y[i + e];
+                at[e] = y[i + e] + c * o;
+                bits |= dsp::bitsOf (at[e]);
+                y[i + e] = o;
+            }
+            i += run;
+            idx += run;
+            if (idx == length)
+                idx = 0;
+        }
+        r.diffuserIndex[k] = idx;
+    }
+    written |= bits;
+}
 } // namespace
 } // namespace vesk
 #endif
@@ -176,14 +233,14 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                  float* outR, int n) noexcept
 {
     constexpr int lines = SpaceReverb::numLines;
-    ModulationSines sines (r.modPhase, b.modStep);
-    std::uint32_t written = 0;
+    ModulationSines sines (r.modPhase, b.rotation);
+    std::uint32_t written = 0, shimmerWritten = 0;
     for (int i = 0; i < n; ++i)
     {
         r.smoothedSize += (b.sizeTarget - r.smoothedSize) * b.sizeCoeff;
         const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
         const float x = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
-        const float feed = 0.35f * diffuseInput (r, b, x, written);
+        const float feed = 0.35f * diffuseInput (r, b, x, written, shimmerWritten);
         const double s1 = sines.s1, s2 = sines.s2;
         r.modPhase += b.modStep;
         const double whole = std::floor (r.modPhase);
@@ -195,15 +252,15 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         {
             double t = b.samplesPerMs[j] * scale + (b.modWeight1[j] * s1 + b.modWeight2[j] * s2);
             t = t < 2.0 ? 2.0 : std::min (t, b.maxDelay[j]);
-            const int length = static_cast<int> (r.lines[j].size());
+            const int length = r.lineLength[j];
             double pos = r.lineIndex[j] - t;
             if (pos < 0.0)
                 pos += length;
-            r.dampState[j] += (readLinear (r.lines[j].data(), length, pos) - r.dampState[j]) * b.dampGain;
+            r.dampState[j] += (readLinear (r.lineMemory.data() + r.lineStart[j], length, pos) - r.dampState[j]) * b.dampGain;
             v[j] = b.freeze ? r.dampState[j] : r.dampState[j] * exp2Split (t * b.log2Decay);
         }
-        const float outLeft = 0.3f * (v[0] + v[2] + v[4] + v[6]);
-        const float outRight = 0.3f * (v[1] + v[3] + v[5] + v[7]);
+        const float outLeft = 0.3f * ((v[0] + v[4]) + (v[2] + v[6]));
+        const float outRight = 0.3f * ((v[1] + v[5]) + (v[3] + v[7]));
         for (int span = 1; span < lines; span <<= 1)
             for (int j = 0; j < lines; j += span << 1)
                 for (int k = j; k < j + span; ++k)
@@ -214,18 +271,17 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                 }
         for (int j = 0; j < lines; ++j)
         {
-            const int length = static_cast<int> (r.lines[j].size());
             const float w = v[j] * 0.35355338f + ((j & 1) == 0 ? feed : -feed);
-            r.lines[j][static_cast<std::size_t> (r.lineIndex[j])] = w;
+            r.lineMemory[static_cast<std::size_t> (r.lineStart[j] + r.lineIndex[j])] = w;
             written |= dsp::bitsOf (w);
-            r.lineIndex[j] = r.lineIndex[j] + 1 == length ? 0 : r.lineIndex[j] + 1;
+            r.lineIndex[j] = r.lineIndex[j] + 1 == r.lineLength[j] ? 0 : r.lineIndex[j] + 1;
         }
         r.wetMono = (outLeft + outRight) * 0.5f;
         const float shimmer = r.currentType == SpaceReverb::shimmer ? 0.7f * r.shimmerOut : 0.0f;
         outL[i] += b.level * (outLeft + shimmer);
         outR[i] += b.level * (outRight + shimmer);
     }
-    r.quietRun = (written & 0x7FFFFFFFu) == 0 ? std::min (r.quietRun + n, r.quietLength) : 0;
+    r.noteWritten (written, shimmerWritten, n, b.shimmer);
 }
 #else
 using namespace vesk::lanes::HWY_NAMESPACE;
@@ -240,101 +296,188 @@ inline VF exp2Split (const VD& x) noexcept
     return p * hn::BitCast (DF(), bits);
 }
 
+inline VD minD (const VD& a, const VD& b) noexcept { return eachD ([&] (std::size_t k) { return hn::Min (a.p[k], b.p[k]); }); }
+
+// A call runs in pieces of up to this many samples.
+constexpr int piece = 32;
+
+// Lines 0..3 sit in the lanes of the first half, 4..7 in the second. A piece takes three
+// steps: the glide and the modulation sample by sample; every line's delay, gain and read
+// position four lines at a time; then sample by sample the reads, the damping, the
+// Hadamard mix and the writes. The reads of a whole piece go first where every delay is
+// longer than the piece, so that no read reaches a sample the piece writes.
 void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* outL,
                  float* outR, int n) noexcept
 {
     constexpr int lines = SpaceReverb::numLines;
-    ModulationSines sines (r.modPhase, b.modStep);
-    std::uint32_t written = 0;
-    // Lines 0..3 in the lanes of the first half, 4..7 in the second.
+    ModulationSines sines (r.modPhase, b.rotation);
+    std::uint32_t written = 0, shimmerWritten = 0;
+    VU writtenBits = hn::Zero (DU());
+
     const VD perMs[2] = { loadD (b.samplesPerMs), loadD (b.samplesPerMs + 4) };
     const VD weight1[2] = { loadD (b.modWeight1), loadD (b.modWeight1 + 4) };
     const VD weight2[2] = { loadD (b.modWeight2), loadD (b.modWeight2 + 4) };
     const VD maxDelay[2] = { loadD (b.maxDelay), loadD (b.maxDelay + 4) };
     const VD log2Decay = allD (b.log2Decay);
     alignas (32) double lengthD[lines];
-    const float* memory[lines];
-    int length[lines];
+    alignas (16) std::int32_t lengthI[lines], startI[lines];
     for (int j = 0; j < lines; ++j)
     {
-        length[j] = static_cast<int> (r.lines[j].size());
-        lengthD[j] = length[j];
-        memory[j] = r.lines[j].data();
+        lengthD[j] = r.lineLength[j];
+        lengthI[j] = r.lineLength[j];
+        startI[j] = r.lineStart[j];
     }
     const VD lengths[2] = { loadD (lengthD), loadD (lengthD + 4) };
-    // the write indices, also as doubles for the reads
-    alignas (32) double indexD[lines];
-    for (int j = 0; j < lines; ++j)
-        indexD[j] = r.lineIndex[j];
-    VD index[2] = { loadD (indexD), loadD (indexD + 4) };
+    const VI lengthsI[2] = { hn::LoadU (DI(), lengthI), hn::LoadU (DI(), lengthI + 4) };
+    const VI starts[2] = { hn::LoadU (DI(), startI), hn::LoadU (DI(), startI + 4) };
+    float* const memory = r.lineMemory.data();
 
-    for (int i = 0; i < n; ++i)
+    alignas (16) static constexpr float alternate[4] = { 1.0f, -1.0f, 1.0f, -1.0f };
+    alignas (16) static constexpr float pairs[4] = { 1.0f, 1.0f, -1.0f, -1.0f };
+    const VF signOdd = load (alternate), signUpper = load (pairs);
+    const VF dampGain = all (b.dampGain);
+    VF damp[2] = { load (r.dampState), load (r.dampState + 4) };
+    const bool withShimmer = r.currentType == SpaceReverb::shimmer;
+
+    for (int done = 0; done < n; done += piece)
     {
-        r.smoothedSize += (b.sizeTarget - r.smoothedSize) * b.sizeCoeff;
-        const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
-        const float x = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
-        const float fed = diffuseInput (r, b, x, written);
-        const VD s1 = allD (sines.s1), s2 = allD (sines.s2);
-        r.modPhase += b.modStep;
-        const double whole = std::floor (r.modPhase);
-        r.modPhase -= whole;
-        sines.advance (r.modPhase, whole != 0.0);
+        const int m = std::min (piece, n - done);
 
-        // The eight delays and decay gains four lines at a time; the reads, the damping and the
-        // Hadamard mix line by line (every line is read before any is written).
-        const VD scaleD = allD (scale);
-        alignas (32) double at[lines];
-        alignas (16) float gain[lines];
-        for (int h = 0; h < 2; ++h)
+        alignas (32) double scale[piece], sin1[piece], sin2[piece];
+        for (int i = 0; i < m; ++i)
         {
-            VD t = perMs[h] * scaleD + (weight1[h] * s1 + weight2[h] * s2);
-            t = select (t < allD (2.0), allD (2.0), eachD ([&] (std::size_t k) { return hn::Min (t.p[k], maxDelay[h].p[k]); }));
-            const VD pos = index[h] - t;
-            storeD (select (pos < allD (0.0), pos + lengths[h], pos), at + 4 * h);
-            if (! b.freeze)
-                store (exp2Split (t * log2Decay), gain + 4 * h);
+            r.smoothedSize += (b.sizeTarget - r.smoothedSize) * b.sizeCoeff;
+            scale[i] = std::min (r.smoothedSize * b.b + b.a, longestScale);
+            sin1[i] = sines.s1;
+            sin2[i] = sines.s2;
+            r.modPhase += b.modStep;
+            const double whole = std::floor (r.modPhase);
+            r.modPhase -= whole;
+            sines.advance (r.modPhase, whole != 0.0);
         }
-        float v[lines];
+
+        alignas (16) std::int32_t at[piece][lines], next[piece][lines];
+        alignas (16) float fraction[piece][lines], gain[piece][lines];
+        alignas (32) double indexD[lines];
         for (int j = 0; j < lines; ++j)
+            indexD[j] = r.lineIndex[j];
+        VD index[2] = { loadD (indexD), loadD (indexD + 4) };
+        VD least = allD (1.0e30);
+        for (int i = 0; i < m; ++i)
         {
-            r.dampState[j] += (readLinear (memory[j], length[j], at[j]) - r.dampState[j]) * b.dampGain;
-            v[j] = b.freeze ? r.dampState[j] : r.dampState[j] * gain[j];
+            const VD scaleD = allD (scale[i]), s1 = allD (sin1[i]), s2 = allD (sin2[i]);
+            for (int h = 0; h < 2; ++h)
+            {
+                VD t = perMs[h] * scaleD + (weight1[h] * s1 + weight2[h] * s2);
+                t = select (t < allD (2.0), allD (2.0), minD (t, maxDelay[h]));
+                least = minD (least, t);
+                VD pos = index[h] - t;
+                pos = select (pos < allD (0.0), pos + lengths[h], pos);
+                const VD whole = floorD (pos);
+                store (toFloat (pos - whole), fraction[i] + 4 * h);
+                const VI first = hn::NearestInt (toFloat (whole));
+                const VI second = first + hn::Set (DI(), 1);
+                hn::StoreU (first + starts[h], DI(), at[i] + 4 * h);
+                hn::StoreU (hn::IfThenZeroElse (second == lengthsI[h], second) + starts[h], DI(), next[i] + 4 * h);
+                if (! b.freeze)
+                    store (exp2Split (t * log2Decay), gain[i] + 4 * h);
+                const VD step = index[h] + allD (1.0);
+                index[h] = select (step >= lengths[h], allD (0.0), step);
+            }
         }
-        const float outLeft = 0.3f * (v[0] + v[2] + v[4] + v[6]);
-        const float outRight = 0.3f * (v[1] + v[3] + v[5] + v[7]);
-        for (int span = 1; span < lines; span <<= 1)
-            for (int j = 0; j < lines; j += span << 1)
-                for (int k = j; k < j + span; ++k)
+        alignas (32) double leastOf[4];
+        storeD (least, leastOf);
+        const double shortest = std::min (std::min (leastOf[0], leastOf[1]), std::min (leastOf[2], leastOf[3]));
+        // a read at sample i of the piece reaches back to i + 1 - t
+        const int stride = shortest >= m + 1.0 ? m : 1;
+
+        // without SHIMMER the input side runs ahead over the whole piece
+        alignas (16) float fed[piece];
+        if (! b.shimmer)
+            diffusePiece (r, b, inL != nullptr ? inL + done : nullptr, inR != nullptr ? inR + done : nullptr, fed, m, written);
+
+        alignas (16) float wrote[piece][lines];
+        for (int from = 0; from < m; from += stride)
+        {
+            const int to = from + stride;
+            alignas (16) float read[piece][lines];
+            for (int i = from; i < to; ++i)
+                for (int h = 0; h < 2; ++h)
                 {
-                    const float p = v[k], q = v[k + span];
-                    v[k] = p + q;
-                    v[k + span] = p - q;
+                    const VF a = hn::GatherIndex (DF(), memory, hn::LoadU (DI(), at[i] + 4 * h));
+                    const VF c = hn::GatherIndex (DF(), memory, hn::LoadU (DI(), next[i] + 4 * h));
+                    store (a + (c - a) * load (fraction[i] + 4 * h), read[i] + 4 * h);
                 }
-        const float feed = 0.35f * fed;
-        for (int j = 0; j < lines; ++j)
-        {
-            const float w = v[j] * 0.35355338f + ((j & 1) == 0 ? feed : -feed);
-            r.lines[j][static_cast<std::size_t> (r.lineIndex[j])] = w;
-            written |= dsp::bitsOf (w);
-            r.lineIndex[j] = r.lineIndex[j] + 1 == length[j] ? 0 : r.lineIndex[j] + 1;
-        }
-        for (int h = 0; h < 2; ++h)
-        {
-            const VD next = index[h] + allD (1.0);
-            index[h] = select (next >= lengths[h], allD (0.0), next);
-        }
+            for (int i = from; i < to; ++i)
+            {
+                const int k = done + i;
+                float y;
+                if (b.shimmer)
+                {
+                    const float x = (inL != nullptr ? inL[k] : 0.0f) + (inR != nullptr ? inR[k] : 0.0f);
+                    y = diffuseInput (r, b, x * 0.5f, written, shimmerWritten);
+                }
+                else
+                {
+                    y = fed[i];
+                }
+                const VF feed = all (0.35f * y) * signOdd;
+                VF v[2];
+                for (int h = 0; h < 2; ++h)
+                {
+                    damp[h] = damp[h] + (load (read[i] + 4 * h) - damp[h]) * dampGain;
+                    v[h] = b.freeze ? damp[h] : damp[h] * load (gain[i] + 4 * h);
+                }
+                // (v0 + v4) + (v2 + v6) and (v1 + v5) + (v3 + v7) in lanes 0 and 1
+                const VF across = v[0] + v[1];
+                const VF sums = across + hn::Shuffle1032 (across);
+                float outLeft = 0.3f * hn::GetLane (sums);
+                float outRight = 0.3f * hn::ExtractLane (sums, 1);
 
-        r.wetMono = (outLeft + outRight) * 0.5f;
-        float l = outLeft, rr = outRight;
-        if (r.currentType == SpaceReverb::shimmer)
-        {
-            l += 0.7f * r.shimmerOut;
-            rr += 0.7f * r.shimmerOut;
+                // Hadamard mix: spans 1 and 2 within each half, then 4 across them
+                for (int h = 0; h < 2; ++h)
+                {
+                    v[h] = hn::Shuffle2301 (v[h]) + v[h] * signOdd;
+                    v[h] = hn::Shuffle1032 (v[h]) + v[h] * signUpper;
+                }
+                const VF low = (v[0] + v[1]) * all (0.35355338f) + feed;
+                const VF high = (v[0] - v[1]) * all (0.35355338f) + feed;
+                store (low, wrote[i]);
+                store (high, wrote[i] + 4);
+                writtenBits = hn::Or (writtenBits, hn::Or (hn::BitCast (DU(), low), hn::BitCast (DU(), high)));
+
+                r.wetMono = (outLeft + outRight) * 0.5f;
+                if (withShimmer)
+                {
+                    outLeft += 0.7f * r.shimmerOut;
+                    outRight += 0.7f * r.shimmerOut;
+                }
+                outL[k] += b.level * outLeft;
+                outR[k] += b.level * outRight;
+            }
+            for (int j = 0; j < lines; ++j)
+            {
+                float* const line = memory + r.lineStart[j];
+                int w = r.lineIndex[j];
+                for (int i = from; i < to;)
+                {
+                    const int run = std::min (to - i, r.lineLength[j] - w);
+                    for (int e = 0; e < run; ++e)
+                        line[w + e] = wrote[i + e][j];
+                    i += run;
+                    w += run;
+                    if (w == r.lineLength[j])
+                        w = 0;
+                }
+                r.lineIndex[j] = w;
+            }
         }
-        outL[i] += b.level * l;
-        outR[i] += b.level * rr;
     }
-    r.quietRun = (written & 0x7FFFFFFFu) == 0 ? std::min (r.quietRun + n, r.quietLength) : 0;
+    store (damp[0], r.dampState);
+    store (damp[1], r.dampState + 4);
+    alignas (16) std::uint32_t bits[4];
+    hn::StoreU (writtenBits, DU(), bits);
+    r.noteWritten (written | bits[0] | bits[1] | bits[2] | bits[3], shimmerWritten, n, b.shimmer);
 }
 #endif
 } // namespace
@@ -362,14 +505,20 @@ void SpaceReverb::prepare (double newSampleRate, int)
         diffuserLength[k] = std::max (1, static_cast<int> (std::round (diffuserMs[k] * sampleRate / 1000.0)));
         diffusers[k].assign (static_cast<std::size_t> (diffuserLength[k]), 0.0f);
     }
+    int total = 0;
     for (int j = 0; j < numLines; ++j)
-        lines[j].assign (static_cast<std::size_t> (static_cast<int> (longestScale * lineMs[j] * sampleRate / 1000.0) + 64), 0.0f);
+    {
+        lineStart[j] = total;
+        lineLength[j] = static_cast<int> (longestScale * lineMs[j] * sampleRate / 1000.0) + 64;
+        total += lineLength[j];
+    }
+    lineMemory.assign (static_cast<std::size_t> (total), 0.0f);
     shimmerLine.assign (static_cast<std::size_t> (static_cast<int> (0.1 * sampleRate) + 8), 0.0f);
-    quietLength = std::max (static_cast<int> (preDelayLine.size()), static_cast<int> (shimmerLine.size()));
+    quietLength = static_cast<int> (preDelayLine.size());
     for (int k = 0; k < numDiffusers; ++k)
         quietLength = std::max (quietLength, diffuserLength[k]);
     for (int j = 0; j < numLines; ++j)
-        quietLength = std::max (quietLength, static_cast<int> (lines[j].size()));
+        quietLength = std::max (quietLength, lineLength[j]);
     springTank.prepare (sampleRate);
     reset();
 }
@@ -383,9 +532,9 @@ void SpaceReverb::reset()
         std::fill (diffusers[k].begin(), diffusers[k].end(), 0.0f);
         diffuserIndex[k] = 0;
     }
+    std::fill (lineMemory.begin(), lineMemory.end(), 0.0f);
     for (int j = 0; j < numLines; ++j)
     {
-        std::fill (lines[j].begin(), lines[j].end(), 0.0f);
         lineIndex[j] = 0;
         dampState[j] = 0.0f;
     }
@@ -396,11 +545,21 @@ void SpaceReverb::reset()
     shimmerPhase = 0.0;
     wetMono = shimmerLow = shimmerOut = 0.0f;
     quietRun = quietLength;
+    shimmerQuietRun = static_cast<int> (shimmerLine.size());
+}
+
+void SpaceReverb::noteWritten (std::uint32_t bits, std::uint32_t shimmerBits, int n, bool shimmerWritten) noexcept
+{
+    quietRun = (bits & 0x7FFFFFFFu) == 0 ? std::min (quietRun + n, quietLength) : 0;
+    if (shimmerWritten)
+        shimmerQuietRun = (shimmerBits & 0x7FFFFFFFu) == 0 ? std::min (shimmerQuietRun + n, static_cast<int> (shimmerLine.size())) : 0;
 }
 
 bool SpaceReverb::networkSilent() const noexcept
 {
     if (quietRun < quietLength || wetMono != 0.0f || shimmerLow != 0.0f || shimmerOut != 0.0f)
+        return false;
+    if (currentType == shimmer && shimmerQuietRun < static_cast<int> (shimmerLine.size()))
         return false;
     for (const float d : dampState)
         if (d != 0.0f)
@@ -413,33 +572,39 @@ bool SpaceReverb::networkSilent() const noexcept
 // and the wet signal adds exact zeros.
 void SpaceReverb::passSilence (float* outL, float* outR, int n, const NetworkBlock& b) noexcept
 {
+    // Both phases stay in 0..1 and step by less than 1: taking off their whole part is
+    // taking off 1 once they reach it.
+    const double shimmerStep = 1.0 / b.shimmerWindow;
+    const float wet = b.level * 0.0f;
     for (int i = 0; i < n; ++i)
     {
         smoothedSize += (b.sizeTarget - smoothedSize) * b.sizeCoeff;
         modPhase += b.modStep;
-        modPhase -= std::floor (modPhase);
+        if (modPhase >= 1.0)
+            modPhase -= 1.0;
         if (b.shimmer)
         {
-            shimmerPhase += 1.0 / b.shimmerWindow;
-            shimmerPhase -= std::floor (shimmerPhase);
+            shimmerPhase += shimmerStep;
+            if (shimmerPhase >= 1.0)
+                shimmerPhase -= 1.0;
         }
-        outL[i] += b.level * 0.0f;
-        outR[i] += b.level * 0.0f;
+        outL[i] += wet;
+        outR[i] += wet;
     }
     auto advance = [n] (int& index, int length) { index = static_cast<int> ((index + static_cast<long long> (n)) % length); };
     advance (preDelayIndex, static_cast<int> (preDelayLine.size()));
     for (int k = 0; k < numDiffusers; ++k)
         advance (diffuserIndex[k], diffuserLength[k]);
     for (int j = 0; j < numLines; ++j)
-        advance (lineIndex[j], static_cast<int> (lines[j].size()));
+        advance (lineIndex[j], lineLength[j]);
     if (b.shimmer)
         advance (shimmerIndex, static_cast<int> (shimmerLine.size()));
-    quietRun = std::min (quietRun + n, quietLength);
+    noteWritten (0, 0, n, b.shimmer);
 }
 
 void SpaceReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
 {
-    if (lines[0].empty())
+    if (lineMemory.empty())
         return;
 
     const int type = params.type < hall ? hall : (params.type > cloud ? cloud : params.type);
@@ -489,6 +654,12 @@ void SpaceReverb::processNetwork (const float* inL, const float* inR, float* out
     b.preDelay = dsp::clamp (static_cast<int> (dsp::clamp (params.preDelay, 0.0f, 250.0f) * sr / 1000.0), 0, preDelayLength - 2);
     b.shimmerWindow = 0.045 * sr;
     b.modStep = (isCloud ? 0.17 : 0.31) / sr;
+    if (b.modStep != rotationStep)
+    {
+        rotationStep = b.modStep;
+        ModulationSines::rotationFor (rotationStep, rotation);
+    }
+    std::copy (std::begin (rotation), std::end (rotation), std::begin (b.rotation));
     b.level = params.level;
     b.diffusion = shape.c;
     const double depth = shape.d;
@@ -497,7 +668,7 @@ void SpaceReverb::processNetwork (const float* inL, const float* inR, float* out
     b.log2Decay = -3.0 * std::log2 (10.0) / (sr * decay);
     for (int j = 0; j < numLines; ++j)
     {
-        b.maxDelay[j] = static_cast<double> (lines[j].size()) - 4.0;
+        b.maxDelay[j] = static_cast<double> (lineLength[j]) - 4.0;
         b.samplesPerMs[j] = lineMs[j] * sr / 1000.0;
         // CLOUD moves every line, odd ones by the first sine; the others lines 0 and 5 only
         const double w = isCloud ? (0.08 * j + 0.6) * depth : ((j == 0 || j == 5) ? depth : 0.0);

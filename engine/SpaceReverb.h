@@ -2,6 +2,7 @@
 
 #include "engine/SpringReverb.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace vesk
@@ -40,7 +41,7 @@ public:
     double getSampleRate() const { return sampleRate; }
     int getCurrentType() const { return currentType; }
     int getDiffuserLength (int k) const { return diffuserLength[k]; }
-    int getLineLength (int j) const { return static_cast<int> (lines[j].size()); }
+    int getLineLength (int j) const { return lineLength[j]; }
     int getPreDelayLength() const { return static_cast<int> (preDelayLine.size()); }
 
     // What holds still for one call of the eight-line network.
@@ -51,6 +52,7 @@ public:
         int preDelay;
         double shimmerWindow, modStep;
         double log2Decay;                 // log2 of the decay gain per sample of line delay
+        double rotation[4];               // sin and cos of one modulation step, of each sine
         double samplesPerMs[numLines], maxDelay[numLines];
         double modWeight1[numLines], modWeight2[numLines]; // of the two modulation sines
         bool freeze, shimmer;
@@ -66,11 +68,16 @@ public:
     int diffuserIndex[numDiffusers] = {};
     int diffuserLength[numDiffusers] = {};
 
-    std::vector<float> lines[numLines];
+    // The eight lines one after another in one memory (so that their reads can be gathered).
+    std::vector<float> lineMemory;
+    int lineStart[numLines] = {};
+    int lineLength[numLines] = {};
     int lineIndex[numLines] = {};
 
     float dampState[numLines] = {};
     double modPhase = 0.0;
+    double rotationStep = -1.0; // the modulation step `rotation` was taken for
+    double rotation[4] = {};
     float smoothedSize = 0.5f;
 
     SpringReverb springTank;
@@ -85,9 +92,13 @@ public:
     int currentType = hall;
     // Silence: once nothing but zeros went into the network's memories for its longest
     // memory and its states hold zeros, it puts out exact zeros until its input is not silent.
-    int quietRun = 0;       // samples since something other than a zero went in
-    int quietLength = 0;    // the longest memory of the network
+    int quietRun = 0;        // samples since something other than a zero went in
+    int quietLength = 0;     // the longest memory of the network
+    int shimmerQuietRun = 0; // the same for SHIMMER's line, counting only the samples it was written
     bool networkSilent() const noexcept;
+    // After n samples of the network: the bits of everything written into its memories and
+    // of what went into SHIMMER's line, ORed together.
+    void noteWritten (std::uint32_t bits, std::uint32_t shimmerBits, int n, bool shimmerWritten) noexcept;
 
 private:
     void processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
