@@ -189,6 +189,11 @@ inline bool allZero (const float* x, int n) noexcept
     return (any & 0x7FFFFFFFu) == 0;
 }
 
+// A filter state this small (-600 dB) is gone for good: with denormals flushed, a one-pole
+// whose step underflows would otherwise hold it for ever, and a tail would never reach
+// the exact zeros that let silent stages be passed over.
+inline float flushTiny (float x) noexcept { return std::abs (x) < 1.0e-30f ? 0.0f : x; }
+
 // sin(2 pi x) for x in 0..1 (one turn).
 inline float sinTurns (float x) noexcept { return sinQuarterTurns (4.0f * x); }
 } // namespace vesk::dsp

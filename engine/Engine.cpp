@@ -159,6 +159,9 @@ void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
 
     takePendingBank();
     const BlockClock clock = startBlockClock (values, transport);
+    // Denormals flushed everywhere, as the host's audio threads have them: a tail then dies
+    // into exact zeros, which the effects and the master chain pass over.
+    dsp::ScopedFlushDenormals noDenormals;
 
     // Before prepare there are no buses: nothing renders.
     const int n = voiceOut.empty() ? 0 : std::min (numSamples, maxBlock);

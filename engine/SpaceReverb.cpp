@@ -519,6 +519,8 @@ void SpaceReverb::prepare (double newSampleRate, int)
         quietLength = std::max (quietLength, diffuserLength[k]);
     for (int j = 0; j < numLines; ++j)
         quietLength = std::max (quietLength, lineLength[j]);
+    sizeCoeff = static_cast<float> (1.0 - std::exp (-2.0 * twoPi / sampleRate));
+    shimmerCoeff = static_cast<float> (1.0 - std::exp (-twoPi * 300.0 / sampleRate));
     springTank.prepare (sampleRate);
     reset();
 }
@@ -550,6 +552,9 @@ void SpaceReverb::reset()
 
 void SpaceReverb::noteWritten (std::uint32_t bits, std::uint32_t shimmerBits, int n, bool shimmerWritten) noexcept
 {
+    for (float& d : dampState)
+        d = dsp::flushTiny (d);
+    shimmerLow = dsp::flushTiny (shimmerLow);
     quietRun = (bits & 0x7FFFFFFFu) == 0 ? std::min (quietRun + n, quietLength) : 0;
     if (shimmerWritten)
         shimmerQuietRun = (shimmerBits & 0x7FFFFFFFu) == 0 ? std::min (shimmerQuietRun + n, static_cast<int> (shimmerLine.size())) : 0;
@@ -568,17 +573,18 @@ bool SpaceReverb::networkSilent() const noexcept
 }
 
 // What the network does on silence with silent memories, without the reads and writes:
-// the size glides, the modulation and the shimmer heads move on, every index advances,
-// and the wet signal adds exact zeros.
-void SpaceReverb::passSilence (float* outL, float* outR, int n, const NetworkBlock& b) noexcept
+// the size glides, the modulation and the shimmer heads move on and every index advances.
+// What it would add to the output is exact zeros.
+void SpaceReverb::passSilence (int n, const NetworkBlock& b) noexcept
 {
     // Both phases stay in 0..1 and step by less than 1: taking off their whole part is
     // taking off 1 once they reach it.
     const double shimmerStep = 1.0 / b.shimmerWindow;
-    const float wet = b.level * 0.0f;
+    const bool gliding = smoothedSize + (b.sizeTarget - smoothedSize) * b.sizeCoeff != smoothedSize;
     for (int i = 0; i < n; ++i)
     {
-        smoothedSize += (b.sizeTarget - smoothedSize) * b.sizeCoeff;
+        if (gliding)
+            smoothedSize += (b.sizeTarget - smoothedSize) * b.sizeCoeff;
         modPhase += b.modStep;
         if (modPhase >= 1.0)
             modPhase -= 1.0;
@@ -588,8 +594,6 @@ void SpaceReverb::passSilence (float* outL, float* outR, int n, const NetworkBlo
             if (shimmerPhase >= 1.0)
                 shimmerPhase -= 1.0;
         }
-        outL[i] += wet;
-        outR[i] += wet;
     }
     auto advance = [n] (int& index, int length) { index = static_cast<int> ((index + static_cast<long long> (n)) % length); };
     advance (preDelayIndex, static_cast<int> (preDelayLine.size()));
@@ -602,10 +606,10 @@ void SpaceReverb::passSilence (float* outL, float* outR, int n, const NetworkBlo
     noteWritten (0, 0, n, b.shimmer);
 }
 
-void SpaceReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
+bool SpaceReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
 {
     if (lineMemory.empty())
-        return;
+        return false;
 
     const int type = params.type < hall ? hall : (params.type > cloud ? cloud : params.type);
     if (type != currentType)
@@ -625,13 +629,13 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
         sp.level = params.level;
         springTank.process (inL, inR, outL, outR, n, sp, smoothedSize);
         wetMono = 0.0f; // the spring feeds no shimmer
-        return;
+        return false;
     }
 
-    processNetwork (inL, inR, outL, outR, n, params);
+    return processNetwork (inL, inR, outL, outR, n, params);
 }
 
-void SpaceReverb::processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
+bool SpaceReverb::processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
 {
     const Shape& shape = shapes[currentType];
     const double sr = sampleRate;
@@ -639,9 +643,16 @@ void SpaceReverb::processNetwork (const float* inL, const float* inR, float* out
     b.freeze = params.freeze;
     b.shimmer = currentType == shimmer && ! params.freeze;
     const bool isCloud = currentType == cloud;
-
     b.sizeTarget = dsp::clamp (params.size, 0.0f, 1.0f);
-    b.sizeCoeff = static_cast<float> (1.0 - std::exp (-2.0 * twoPi / sr));
+    b.sizeCoeff = sizeCoeff;
+    b.shimmerWindow = 0.045 * sr;
+    b.modStep = (isCloud ? 0.17 : 0.31) / sr;
+    if (skipSilence && networkSilent() && (params.freeze || (dsp::allZero (inL, n) && dsp::allZero (inR, n))))
+    {
+        passSilence (n, b);
+        return true;
+    }
+
     b.a = shape.a;
     b.b = shape.b;
     float decay = params.decay > shape.maxDecay ? shape.maxDecay : params.decay;
@@ -649,11 +660,9 @@ void SpaceReverb::processNetwork (const float* inL, const float* inR, float* out
         decay = 0.2f;
     b.dampGain = params.freeze ? 1.0f
                                : 1.0f - 0.85f * dsp::clamp (dsp::clamp (params.damping, 0.0f, 1.0f) * shape.damp, 0.0f, 1.0f);
-    b.shimmerCoeff = static_cast<float> (1.0 - std::exp (-twoPi * 300.0 / sr));
+    b.shimmerCoeff = shimmerCoeff;
     const int preDelayLength = static_cast<int> (preDelayLine.size());
     b.preDelay = dsp::clamp (static_cast<int> (dsp::clamp (params.preDelay, 0.0f, 250.0f) * sr / 1000.0), 0, preDelayLength - 2);
-    b.shimmerWindow = 0.045 * sr;
-    b.modStep = (isCloud ? 0.17 : 0.31) / sr;
     if (b.modStep != rotationStep)
     {
         rotationStep = b.modStep;
@@ -676,12 +685,8 @@ void SpaceReverb::processNetwork (const float* inL, const float* inR, float* out
         b.modWeight1[j] = first ? w : 0.0;
         b.modWeight2[j] = first ? 0.0 : w;
     }
-    if (networkSilent() && (params.freeze || (dsp::allZero (inL, n) && dsp::allZero (inR, n))))
-    {
-        passSilence (outL, outR, n, b);
-        return;
-    }
     HWY_DYNAMIC_DISPATCH (NetworkLanes) (*this, b, inL, inR, outL, outR, n);
+    return false;
 }
 } // namespace vesk
 #endif

@@ -35,8 +35,14 @@ public:
     // Zeroes memories, indices and states; keeps sizes, smoothed size and type.
     void reset();
 
-    // Runs n samples; null inputs read as silence. Does nothing before prepare().
-    void process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+    // Runs n samples; null inputs read as silence. Does nothing before prepare(). Returns
+    // true when it added nothing, the network's memories and input being silent (what it
+    // would have added is exact zeros).
+    bool process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+
+    // Whether silence through silent memories is passed over without the reads and writes
+    // (on by default; the output is the same either way).
+    void setSkipSilence (bool skip) noexcept { skipSilence = skip; }
 
     double getSampleRate() const { return sampleRate; }
     int getCurrentType() const { return currentType; }
@@ -101,7 +107,10 @@ public:
     void noteWritten (std::uint32_t bits, std::uint32_t shimmerBits, int n, bool shimmerWritten) noexcept;
 
 private:
-    void processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
-    void passSilence (float* outL, float* outR, int n, const NetworkBlock& b) noexcept;
+    bool processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+    void passSilence (int n, const NetworkBlock& b) noexcept;
+
+    bool skipSilence = true;
+    float sizeCoeff = 0.0f, shimmerCoeff = 0.0f; // per-rate constants
 };
 } // namespace vesk

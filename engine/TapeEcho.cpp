@@ -53,6 +53,8 @@ void TapeEcho::prepare (double newSampleRate, int)
     const auto length = static_cast<std::size_t> (static_cast<int> (4.0 * sampleRate) + 16);
     bufferL.assign (length, 0.0f);
     bufferR.assign (length, 0.0f);
+    glide[0] = 1.0 - std::exp (-1.0 / (0.12 * sampleRate));
+    glide[1] = 1.0 - std::exp (-1.0 / (0.01 * sampleRate));
     reset();
 }
 
@@ -75,34 +77,43 @@ bool TapeEcho::silent() const noexcept
 }
 
 // What process does on silence with silent memories, without the reads and writes: the
-// delay, the heads and the phases move on, and the wet signal adds exact zeros.
-void TapeEcho::passSilence (float* outL, float* outR, int n, double target, double v, double wowStep, double flutterStep,
-                            float level) noexcept
+// delay, the heads and the phases move on. The phases stay in 0..1 and step by far less
+// than a turn, so taking off their whole part is taking off 1 once they reach it.
+void TapeEcho::passSilence (int n, double target, double v, double wowStep, double flutterStep) noexcept
 {
     const int h = static_cast<int> (bufferL.size());
+    if (currentType == reverse)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            delay += (target - delay) * v;
+            reversePhase += 1.0 / std::max (delay, 64.0);
+            if (reversePhase >= 1.0)
+                reversePhase -= 1.0;
+        }
+    }
+    else if (delay + (target - delay) * v != delay) // else the glide has come to rest
+    {
+        for (int j = 0; j < n; ++j)
+            delay += (target - delay) * v;
+    }
     for (int j = 0; j < n; ++j)
     {
-        delay += (target - delay) * v;
-        if (currentType == reverse)
-        {
-            reversePhase += 1.0 / std::max (delay, 64.0);
-            reversePhase -= std::floor (reversePhase);
-        }
-        outL[j] += 0.0f * level;
-        outR[j] += 0.0f * level;
         wowPhase += wowStep;
-        wowPhase -= std::floor (wowPhase);
+        if (wowPhase >= 1.0)
+            wowPhase -= 1.0;
         flutterPhase += flutterStep;
-        flutterPhase -= std::floor (flutterPhase);
+        if (flutterPhase >= 1.0)
+            flutterPhase -= 1.0;
     }
     writeIndex = static_cast<int> ((writeIndex + static_cast<long long> (n)) % h);
     quietRun = std::min (quietRun + n, h);
 }
 
-void TapeEcho::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
+bool TapeEcho::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
 {
     if (bufferL.empty())
-        return;
+        return false;
 
     const int type = params.type < tape ? tape : (params.type > reverse ? reverse : params.type);
     if (type != currentType)
@@ -119,10 +130,17 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         delay = target;
 
     if (n < 1)
-        return;
+        return false;
 
     const double sr = sampleRate;
-    const double v = 1.0 - std::exp (-1.0 / ((type == digital ? 0.01 : 0.12) * sr));
+    const double v = glide[type == digital ? 1 : 0];
+    const double wowStep = (type == bucket ? 0.9 : 0.55) / sr;
+    const double flutterStep = 6.3 / sr;
+    if (skipSilence && silent() && dsp::allZero (inL, n) && dsp::allZero (inR, n))
+    {
+        passSilence (n, target, v, wowStep, flutterStep);
+        return true;
+    }
 
     float toneHz = params.tone;
     if (type == bucket)
@@ -144,17 +162,9 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     const bool linear = type == digital && fb <= 1.0f;
     const float level = params.level;
 
-    const double wowStep = (type == bucket ? 0.9 : 0.55) / sr;
-    const double flutterStep = 6.3 / sr;
     const double wowSwing = 0.0035 * sr * depth;
     const double flutterSwing = 0.0006 * sr * depth;
     const bool modulated = depth > 0.0;
-
-    if (silent() && dsp::allZero (inL, n) && dsp::allZero (inR, n))
-    {
-        passSilence (outL, outR, n, target, v, wowStep, flutterStep, level);
-        return;
-    }
 
     float* const bl = bufferL.data();
     float* const br = bufferR.data();
@@ -274,5 +284,8 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         flutterPhase -= std::floor (flutterPhase);
     }
     quietRun = (written & 0x7FFFFFFFu) == 0 ? std::min (quietRun + n, h) : 0;
+    for (float* state : { &toneL, &toneR, &tone2L, &tone2R, &lowCutL, &lowCutR })
+        *state = dsp::flushTiny (*state);
+    return false;
 }
 } // namespace vesk
