@@ -1,5 +1,6 @@
-// The filter stage alone, one voice against four side by side, on inputs that a voice's
-// modulation stage wrote for a held note (48 kHz out, 16-sample sub-blocks).
+// A voice's sample loop alone, one voice by itself against four side by side, for a held
+// note (48 kHz out, 16-sample sub-blocks). The label names the instruction set the lanes
+// run on.
 
 #include "engine/VoiceQuad.h"
 
@@ -24,47 +25,51 @@ Voice::Values defaultValues()
     return v;
 }
 
-void filterOne (benchmark::State& state)
+void voiceAlone (benchmark::State& state)
 {
     const auto values = defaultValues();
     Voice voice (0x9e3779cau);
     voice.prepare (4.0 * outRate);
     voice.trigger (values, 0, 36, 0.9f, false, false);
-    alignas (16) float inputs[Voice::filterInputSize (1)];
     float out[numOs];
-    voice.renderModulation (values, 0, {}, inputs, 1, 0, numOs);
     vesk::dsp::ScopedFlushDenormals noDenormals; // as the engine renders
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize (renderFilters (voice, inputs, out, numOs));
+        benchmark::DoNotOptimize (voice.render (values, 0, {}, out, numOs));
         benchmark::ClobberMemory();
     }
     state.counters["voiceSamples"] = benchmark::Counter ((double) state.iterations() * numOs, benchmark::Counter::kIsRate);
 }
 
-void filterQuad (benchmark::State& state)
+void voicesSideBySide (benchmark::State& state)
 {
     const auto values = defaultValues();
+    const int playing = (int) state.range (0);
     Voice voices[4] { Voice (1u), Voice (2u), Voice (3u), Voice (4u) };
     Voice* const lanes[4] { &voices[0], &voices[1], &voices[2], &voices[3] };
-    const bool rendering[4] { true, true, true, true };
+    bool rendering[4] {};
+    Voice::Block blocks[4];
     VoiceQuad quad;
     for (int t = 0; t < 4; ++t)
     {
         voices[t].prepare (4.0 * outRate);
-        voices[t].trigger (values, t, 36 + 7 * t, 0.9f, false, false);
-        voices[t].renderModulation (values, t, {}, quad.inputs, VoiceQuad::lanes, t, numOs);
+        rendering[t] = t < playing;
+        if (rendering[t])
+            voices[t].trigger (values, t, 36 + 7 * t, 0.9f, false, false);
     }
+    state.SetLabel (VoiceQuad::targetName());
     vesk::dsp::ScopedFlushDenormals noDenormals; // as the engine renders
     for (auto _ : state)
     {
-        quad.renderFilters (lanes, rendering, numOs);
+        for (int t = 0; t < playing; ++t)
+            blocks[t] = voices[t].prepareBlock (values, t, {});
+        quad.render (lanes, blocks, rendering, numOs);
         benchmark::DoNotOptimize (quad.output);
         benchmark::ClobberMemory();
     }
-    state.counters["voiceSamples"] = benchmark::Counter ((double) state.iterations() * numOs * 4, benchmark::Counter::kIsRate);
+    state.counters["voiceSamples"] = benchmark::Counter ((double) state.iterations() * numOs * playing, benchmark::Counter::kIsRate);
 }
 } // namespace
 
-BENCHMARK (filterOne);
-BENCHMARK (filterQuad);
+BENCHMARK (voiceAlone);
+BENCHMARK (voicesSideBySide)->Arg (1)->Arg (4);

@@ -91,10 +91,10 @@ void Engine::renderTrack (const Values& values, int track, const Voice::Clock& c
                           int offset, int length) noexcept
 {
     voices[track].process (values, track, clock, osBuffer.data(), voiceOut.data() + offset, length);
-    mixVoice (values, track, offset, length);
+    mixVoice (values, track, offset, length, voiceOut.data() + offset);
 }
 
-void Engine::mixVoice (const Values& values, int track, int offset, int length) noexcept
+void Engine::mixVoice (const Values& values, int track, int offset, int length, const float* samples) noexcept
 {
     const auto& voice = voices[track];
     Mixer::TrackVoice mixVoice;
@@ -102,7 +102,7 @@ void Engine::mixVoice (const Values& values, int track, int offset, int length) 
     mixVoice.locks = voice.locks;
     mixVoice.lfo1 = voice.lfo1Value;
     mixVoice.lfo2 = voice.lfo2Value;
-    mixer.mixTrack (track, voiceOut.data() + offset, offset, length, values.data(), mixVoice);
+    mixer.mixTrack (track, samples, offset, length, values.data(), mixVoice);
 }
 
 void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int offset, int length) noexcept
@@ -114,7 +114,6 @@ void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int 
         return;
     const int numOs = Voice::oversampling * length;
     dsp::ScopedFlushDenormals noDenormals;
-
     bool rendering[numTracks] {};
     int numRendering = 0;
     for (int t = 0; t < numTracks; ++t)
@@ -122,33 +121,30 @@ void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int 
         rendering[t] = voices[t].wantsRender (values, t);
         numRendering += rendering[t] ? 1 : 0;
     }
-    // The four lanes cost a little more than one voice alone: a lone voice renders by itself.
-    if (numRendering < 2 || ! sideBySide)
+    if (! sideBySide)
     {
         for (int t = 0; t < numTracks; ++t)
             renderTrack (values, t, clock, offset, length);
         return;
     }
 
-    Voice* lanesOf[numTracks] { &voices[0], &voices[1], &voices[2], &voices[3] };
     for (int t = 0; t < numTracks; ++t)
         if (rendering[t])
-            voices[t].renderModulation (values, t, clock, quad.inputs, VoiceQuad::lanes, t, numOs);
-    quad.renderFilters (lanesOf, rendering, numOs);
+            quadBlocks[t] = voices[t].prepareBlock (values, t, clock);
+    Voice* lanesOf[numTracks] { &voices[0], &voices[1], &voices[2], &voices[3] };
+    float* const outs[numTracks] { laneOut[0], laneOut[1], laneOut[2], laneOut[3] };
+    if (numRendering > 0)
+    {
+        quad.render (lanesOf, quadBlocks, rendering, numOs);
+        quad.finish (lanesOf, rendering, outs, length);
+    }
 
-    float* const out = voiceOut.data() + offset;
+    float* const silent = voiceOut.data() + offset;
     for (int t = 0; t < numTracks; ++t)
     {
-        if (rendering[t])
-        {
-            quad.laneOutput (t, osBuffer.data(), numOs);
-            voices[t].finishRender (quad.peaks[t], osBuffer.data(), out, length);
-        }
-        else
-        {
-            voices[t].skipRender (out, length);
-        }
-        mixVoice (values, t, offset, length);
+        if (! rendering[t])
+            voices[t].skipRender (silent, length);
+        mixVoice (values, t, offset, length, rendering[t] ? laneOut[t] : silent);
     }
 }
 
@@ -163,6 +159,9 @@ void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
 
     takePendingBank();
     const BlockClock clock = startBlockClock (values, transport);
+    // Denormals flushed everywhere, as the host's audio threads have them: a tail then dies
+    // into exact zeros, which the effects and the master chain pass over.
+    dsp::ScopedFlushDenormals noDenormals;
 
     // Before prepare there are no buses: nothing renders.
     const int n = voiceOut.empty() ? 0 : std::min (numSamples, maxBlock);

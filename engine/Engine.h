@@ -110,8 +110,10 @@ struct Engine
     std::int64_t gridCells = 0;
     double gridWindow = 0.0;
 
-    VoiceQuad quad;                         // the four voices' filter stage, side by side
-    bool sideBySide = true;                 // false: each voice renders alone (the reference path)
+    VoiceQuad quad;                         // the four voices side by side
+    Voice::Block quadBlocks[numTracks];     // their sub-block set-up
+    float laneOut[numTracks][Voice::maxSubBlock] {}; // their sub-block at the output rate
+    bool sideBySide = true;                 // false: each voice renders alone (the plain form)
 
     Mixer mixer;                            // mix and send buses, effects, master chain
 
@@ -152,10 +154,11 @@ struct Engine
     void takePendingBank() noexcept;
     void renderTrack (const Values& values, int track, const Voice::Clock& clock,
                       int offset, int length) noexcept;
-    // All four tracks' sub-block, their filter stages side by side, then each track into
+    // All four tracks' sub-block, the voices side by side, then each track into
     // the mixer in track order; the same result as renderTrack for each track in turn.
     void renderVoices (const Values& values, const Voice::Clock& clock, int offset, int length) noexcept;
-    void mixVoice (const Values& values, int track, int offset, int length) noexcept;
+    // One track's sub-block of voice output (length samples) into the mixer.
+    void mixVoice (const Values& values, int track, int offset, int length, const float* samples) noexcept;
     // One sub-block of subBlock samples at block offset `offset` (it may run past the block's
     // end) over the clock window [s0, e0), into the mixer's output cell.
     void renderSubBlock (const Values& values, const BlockClock& clock, MidiCursor& cursor,

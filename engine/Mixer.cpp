@@ -73,7 +73,17 @@ void Mixer::prepare (double newSampleRate, int newMaxBlock)
         bus->assign (static_cast<std::size_t> (maxBlock), 0.0f);
     echo.prepare (sampleRate, maxBlock);
     space.prepare (sampleRate, maxBlock);
+    const float sr = static_cast<float> (sampleRate);
+    smoothingCoeff = std::exp (-1.0f / (smoothingSeconds * sr));
+    muteStep = 1.0f / (muteRampSeconds * sr);
     reset();
+}
+
+void Mixer::setSkipSilence (bool skip) noexcept
+{
+    skipSilence = skip;
+    echo.setSkipSilence (skip);
+    space.setSkipSilence (skip);
 }
 
 void Mixer::reset()
@@ -134,15 +144,17 @@ void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
     if (mute < 0.0f)
         mute = muteTarget;
 
-    const float sr = static_cast<float> (sampleRate);
-    const float c = std::exp (-1.0f / (smoothingSeconds * sr));
-    const float muteStep = 1.0f / (muteRampSeconds * sr);
+    const float c = smoothingCoeff;
 
     bool moving = lev != levelTarget || pan != panTarget;
     float gL, gR;
     panGains (panTarget + lfoPan, gL, gR);
     gL *= levelTarget;
     gR *= levelTarget;
+    // Silence at rest adds zeros to buses that hold no negative zero: nothing changes.
+    if (skipSilence && ! moving && mute == muteTarget && std::isfinite (gL * echoSend + gR * spaceSend)
+        && dsp::allZero (voiceOut, length))
+        return;
 
     float* const mL = mixL.data() + offset;
     float* const mR = mixR.data() + offset;
@@ -205,12 +217,14 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
     // told apart from the dry mix and blamed on this effect.
     std::fill_n (fxL.data(), n, 0.0f);
     std::fill_n (fxR.data(), n, 0.0f);
-    effect.process (inL, inR, fxL.data(), fxR.data(), n, params);
+    const bool silent = effect.process (inL, inR, fxL.data(), fxR.data(), n, params);
 
     float* const mL = mixL.data();
     float* const mR = mixR.data();
     if (fade >= 1.0f && on)
     {
+        if (silent)
+            return false; // zeros added to the mix change nothing
         for (int i = 0; i < n; ++i)
         {
             mL[i] += fxL[i];
@@ -296,11 +310,19 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     const bool spaceBad = runWithFade (space, sp, spaceSendL.data(), spaceSendR.data(), values[kSpaceOn] > 0.5f, spaceFade, n);
 
     const float out = values[kOutput];
-    const float g = out > -100.0f ? std::pow (10.0f, out / 20.0f) : 0.0f;
+    if (out != lastOutput)
+    {
+        lastOutput = out;
+        lastOutputGain = out > -100.0f ? std::pow (10.0f, out / 20.0f) : 0.0f;
+    }
+    const float g = lastOutputGain;
     const float width = values[kWidth];
     if (widthAmount < 0.0f)
         widthAmount = width;
-    const float c = std::exp (-1.0f / (smoothingSeconds * static_cast<float> (sr)));
+    const float c = smoothingCoeff;
+
+    if (! (echoBad || spaceBad) && passSilence (g, width, outL, outR, n))
+        return;
 
     float peak = 0.0f;
     for (int i = 0; i < n; ++i)
@@ -351,6 +373,24 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
         clearEcho();
     if (spaceBad)
         space.reset();
+}
+
+bool Mixer::passSilence (float g, float width, float* outL, float* outR, int n) noexcept
+{
+    // With silent buses, a DC blocker holding zeros and no glide under way, every stage
+    // puts out zeros and keeps its state.
+    if (! skipSilence || dcIn[0] != 0.0f || dcIn[1] != 0.0f || dcOut[0] != 0.0f
+        || dcOut[1] != 0.0f || widthAmount != width || masterGain + (g - masterGain) * masterGlide != masterGain
+        || ! dsp::allZero (mixL.data(), n) || ! dsp::allZero (mixR.data(), n))
+        return false;
+    dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0f;
+    std::fill_n (mixL.data(), n, 0.0f);
+    std::fill_n (mixR.data(), n, 0.0f);
+    std::fill_n (outL, n, 0.0f);
+    if (outR != nullptr)
+        std::fill_n (outR, n, 0.0f);
+    outputPeak = std::max (0.0f, peakDecay * outputPeak);
+    return true;
 }
 
 void Mixer::process (const float* const* voiceOut, const float* values, float* outL, float* outR, int n,

@@ -74,6 +74,11 @@ public:
     const float* getSpaceSendL() const { return spaceSendL.data(); }
     const float* getSpaceSendR() const { return spaceSendR.data(); }
 
+    // Whether stages that would only turn zeros into zeros are passed over (on by default;
+    // off renders everything, for comparing against).
+    void setSkipSilence (bool skip) noexcept;
+    bool getSkipSilence() const noexcept { return skipSilence; }
+
     vesk::TapeEcho& getEcho() { return echo; }
     vesk::SpaceReverb& getSpace() { return space; }
 
@@ -86,8 +91,17 @@ private:
 
     void clearEcho();
 
+    // The master chain over n samples of silent buses when nothing of it is on the move:
+    // the outputs get zeros. Returns false (and does nothing) when it cannot.
+    bool passSilence (float g, float width, float* outL, float* outR, int n) noexcept;
+
     double sampleRate = 48000.0;
     int maxBlock = 0;
+    bool skipSilence = true;
+    // per-rate constants
+    float smoothingCoeff = 0.0f; // of the level, pan and width glides
+    float muteStep = 0.0f;
+    float lastOutput = 0.0f, lastOutputGain = 1.0f; // the OUTPUT value and its gain
 
     std::vector<float> mixL, mixR, echoSendL, echoSendR, spaceSendL, spaceSendR, fxL, fxR;
 

@@ -1,10 +1,23 @@
+// The eight-line network is compiled once per instruction set (Highway's foreach_target);
+// the reverb picks the best one the machine has at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/SpaceReverb.cpp"
+#include <hwy/foreach_target.h>
+
+#include "engine/Lanes-inl.h"
 #include "engine/SpaceReverb.h"
 
 #include "engine/Dsp.h"
 
+#include <hwy/highway.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
+#ifndef VESK_ENGINE_SPACE_REVERB_SHARED
+#define VESK_ENGINE_SPACE_REVERB_SHARED
 namespace vesk
 {
 namespace
@@ -42,7 +55,446 @@ inline float readLinear (const float* memory, int length, double position)
     const float b = memory[i + 1 == length ? 0 : i + 1];
     return a + (b - a) * f;
 }
+
+// The modulation's two sines, sin (2 pi p) and sin (1.53 * 2 pi p + 1.1) of the phase p,
+// turned on by rotation from sample to sample and taken afresh from the library at the
+// start of every call and wherever the phase wraps.
+struct ModulationSines
+{
+    double s1, c1, s2, c2;
+    double rot1s, rot1c, rot2s, rot2c;
+
+    // rotation: the sines and cosines of one step of each (NetworkBlock::rotation)
+    ModulationSines (double phase, const double (&rotation)[4]) noexcept
+        : rot1s (rotation[0]), rot1c (rotation[1]), rot2s (rotation[2]), rot2c (rotation[3])
+    {
+        takeAt (phase);
+    }
+
+    static void rotationFor (double step, double (&rotation)[4]) noexcept
+    {
+        rotation[0] = std::sin (twoPi * step);
+        rotation[1] = std::cos (twoPi * step);
+        rotation[2] = std::sin (1.53 * twoPi * step);
+        rotation[3] = std::cos (1.53 * twoPi * step);
+    }
+
+    void takeAt (double phase) noexcept
+    {
+        s1 = std::sin (twoPi * phase);
+        c1 = std::cos (twoPi * phase);
+        s2 = std::sin (1.53 * twoPi * phase + 1.1);
+        c2 = std::cos (1.53 * twoPi * phase + 1.1);
+    }
+
+    // After the phase moved on by one step; `wrapped` when it lost its whole part.
+    void advance (double phase, bool wrapped) noexcept
+    {
+        if (wrapped)
+        {
+            takeAt (phase);
+            return;
+        }
+        const double n1 = s1 * rot1c + c1 * rot1s, m1 = c1 * rot1c - s1 * rot1s;
+        const double n2 = s2 * rot2c + c2 * rot2s, m2 = c2 * rot2c - s2 * rot2s;
+        s1 = n1;
+        c1 = m1;
+        s2 = n2;
+        c2 = m2;
+    }
+};
+
+// 2^x, the fraction of x taken exactly in double before dsp::fastExp2's float kernel.
+inline float exp2Split (double x) noexcept
+{
+    const double whole = std::floor (x + 0.5);
+    const float f = static_cast<float> (x - whole);
+    const float p = 1.0f + f * dsp::kernel::horner (f, dsp::kernel::exp2);
+    const std::int32_t bits = (static_cast<std::int32_t> (whole) + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// One sample's input to the lines: SHIMMER's pitch shift, the pre-delay and the diffusers.
+inline float diffuseInput (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, float x, std::uint32_t& written,
+                           std::uint32_t& shimmerWritten) noexcept
+{
+    r.shimmerOut = 0.0f;
+    if (b.shimmer)
+    {
+        const int shimmerLength = static_cast<int> (r.shimmerLine.size());
+        r.shimmerLine[static_cast<std::size_t> (r.shimmerIndex)] = r.wetMono;
+        shimmerWritten |= dsp::bitsOf (r.wetMono);
+        const double a = r.shimmerPhase - std::floor (r.shimmerPhase);
+        double bb = r.shimmerPhase + 0.5;
+        bb -= std::floor (bb);
+        double posA = r.shimmerIndex - ((1.0 - a) * b.shimmerWindow + 2.0);
+        while (posA < 0.0)
+            posA += shimmerLength;
+        double posB = r.shimmerIndex - ((1.0 - bb) * b.shimmerWindow + 2.0);
+        while (posB < 0.0)
+            posB += shimmerLength;
+        const float q = static_cast<float> (1.0 - std::abs (2.0 * a - 1.0)) * readLinear (r.shimmerLine.data(), shimmerLength, posA)
+                        + static_cast<float> (1.0 - std::abs (2.0 * bb - 1.0)) * readLinear (r.shimmerLine.data(), shimmerLength, posB);
+        r.shimmerIndex = r.shimmerIndex + 1 == shimmerLength ? 0 : r.shimmerIndex + 1;
+        r.shimmerPhase += 1.0 / b.shimmerWindow;
+        r.shimmerPhase -= std::floor (r.shimmerPhase);
+        r.shimmerLow += (q - r.shimmerLow) * b.shimmerCoeff;
+        r.shimmerOut = q - r.shimmerLow;
+        x += dsp::saturate (2.0f * r.shimmerOut);
+    }
+
+    // Pre-delay.
+    const int preDelayLength = static_cast<int> (r.preDelayLine.size());
+    r.preDelayLine[static_cast<std::size_t> (r.preDelayIndex)] = x;
+    written |= dsp::bitsOf (x);
+    int readAt = r.preDelayIndex - b.preDelay;
+    if (readAt < 0)
+        readAt += preDelayLength;
+    float y = r.preDelayLine[static_cast<std::size_t> (readAt)];
+    r.preDelayIndex = r.preDelayIndex + 1 == preDelayLength ? 0 : r.preDelayIndex + 1;
+
+    // Input diffusion.
+    for (int k = 0; k < SpaceReverb::numDiffusers; ++k)
+    {
+        float* const mem = r.diffusers[k].data();
+        int& idx = r.diffuserIndex[k];
+        const float o = mem[idx] - b.diffusion * y;
+        mem[idx] = y + b.diffusion * o;
+        written |= dsp::bitsOf (mem[idx]);
+        idx = idx + 1 == r.diffuserLength[k] ? 0 : idx + 1;
+        y = o;
+    }
+    return y;
+}
+// diffuseInput over m samples where SHIMMER is not at work (the input side then needs
+// nothing of the lines): the pre-delay, then each diffuser over all of them in turn.
+inline void diffusePiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* y,
+                          int m, std::uint32_t& written) noexcept
+{
+    r.shimmerOut = 0.0f;
+    std::uint32_t bits = 0;
+    const int preDelayLength = static_cast<int> (r.preDelayLine.size());
+    float* const pre = r.preDelayLine.data();
+    int w = r.preDelayIndex;
+    int readAt = w - b.preDelay;
+    if (readAt < 0)
+        readAt += preDelayLength;
+    for (int i = 0; i < m; ++i)
+    {
+        const float x = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
+        pre[w] = x;
+        bits |= dsp::bitsOf (x);
+        y[i] = pre[readAt];
+        w = w + 1 == preDelayLength ? 0 : w + 1;
+        readAt = readAt + 1 == preDelayLength ? 0 : readAt + 1;
+    }
+    r.preDelayIndex = w;
+
+    for (int k = 0; k < SpaceReverb::numDiffusers; ++k)
+    {
+        float* const mem = r.diffusers[k].data();
+        const int length = r.diffuserLength[k];
+        const float c = b.diffusion;
+        int idx = r.diffuserIndex[k];
+        for (int i = 0; i < m;)
+        {
+            const int run = std::min (m - i, length - idx);
+            float* const at = mem + idx;
+            for (int e = 0; e < run; ++e)
+            {
+                const float o = at[e] - c * y[i + e];
+                at[e] = y[i + e] + c * o;
+                bits |= dsp::bitsOf (at[e]);
+                y[i + e] = o;
+            }
+            i += run;
+            idx += run;
+            if (idx == length)
+                idx = 0;
+        }
+        r.diffuserIndex[k] = idx;
+    }
+    written |= bits;
+}
 } // namespace
+} // namespace vesk
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace vesk::HWY_NAMESPACE
+{
+namespace
+{
+#if HWY_TARGET == HWY_SCALAR
+// No four-lane vectors on this target: the lines one after another.
+void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* outL,
+                 float* outR, int n) noexcept
+{
+    constexpr int lines = SpaceReverb::numLines;
+    ModulationSines sines (r.modPhase, b.rotation);
+    std::uint32_t written = 0, shimmerWritten = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        r.smoothedSize += (b.sizeTarget - r.smoothedSize) * b.sizeCoeff;
+        const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
+        const float x = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
+        const float feed = 0.35f * diffuseInput (r, b, x, written, shimmerWritten);
+        const double s1 = sines.s1, s2 = sines.s2;
+        r.modPhase += b.modStep;
+        const double whole = std::floor (r.modPhase);
+        r.modPhase -= whole;
+        sines.advance (r.modPhase, whole != 0.0);
+
+        float v[lines];
+        for (int j = 0; j < lines; ++j)
+        {
+            double t = b.samplesPerMs[j] * scale + (b.modWeight1[j] * s1 + b.modWeight2[j] * s2);
+            t = t < 2.0 ? 2.0 : std::min (t, b.maxDelay[j]);
+            const int length = r.lineLength[j];
+            double pos = r.lineIndex[j] - t;
+            if (pos < 0.0)
+                pos += length;
+            r.dampState[j] += (readLinear (r.lineMemory.data() + r.lineStart[j], length, pos) - r.dampState[j]) * b.dampGain;
+            v[j] = b.freeze ? r.dampState[j] : r.dampState[j] * exp2Split (t * b.log2Decay);
+        }
+        const float outLeft = 0.3f * ((v[0] + v[4]) + (v[2] + v[6]));
+        const float outRight = 0.3f * ((v[1] + v[5]) + (v[3] + v[7]));
+        for (int span = 1; span < lines; span <<= 1)
+            for (int j = 0; j < lines; j += span << 1)
+                for (int k = j; k < j + span; ++k)
+                {
+                    const float p = v[k], q = v[k + span];
+                    v[k] = p + q;
+                    v[k + span] = p - q;
+                }
+        for (int j = 0; j < lines; ++j)
+        {
+            const float w = v[j] * 0.35355338f + ((j & 1) == 0 ? feed : -feed);
+            r.lineMemory[static_cast<std::size_t> (r.lineStart[j] + r.lineIndex[j])] = w;
+            written |= dsp::bitsOf (w);
+            r.lineIndex[j] = r.lineIndex[j] + 1 == r.lineLength[j] ? 0 : r.lineIndex[j] + 1;
+        }
+        r.wetMono = (outLeft + outRight) * 0.5f;
+        const float shimmer = r.currentType == SpaceReverb::shimmer ? 0.7f * r.shimmerOut : 0.0f;
+        outL[i] += b.level * (outLeft + shimmer);
+        outR[i] += b.level * (outRight + shimmer);
+    }
+    r.noteWritten (written, shimmerWritten, n, b.shimmer);
+}
+#else
+using namespace vesk::lanes::HWY_NAMESPACE;
+
+// exp2Split on four lanes
+inline VF exp2Split (const VD& x) noexcept
+{
+    const VD whole = floorD (x + allD (0.5));
+    const VF f = toFloat (x - whole);
+    const VF p = all (1.0f) + f * horner (f, dsp::kernel::exp2);
+    const VI bits = hn::ShiftLeft<23> (hn::NearestInt (toFloat (whole)) + hn::Set (DI(), 127));
+    return p * hn::BitCast (DF(), bits);
+}
+
+inline VD minD (const VD& a, const VD& b) noexcept { return eachD ([&] (std::size_t k) { return hn::Min (a.p[k], b.p[k]); }); }
+
+// A call runs in pieces of up to this many samples.
+constexpr int piece = 32;
+
+// Lines 0..3 sit in the lanes of the first half, 4..7 in the second. A piece takes three
+// steps: the glide and the modulation sample by sample; every line's delay, gain and read
+// position four lines at a time; then sample by sample the reads, the damping, the
+// Hadamard mix and the writes. The reads of a whole piece go first where every delay is
+// longer than the piece, so that no read reaches a sample the piece writes.
+void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* outL,
+                 float* outR, int n) noexcept
+{
+    constexpr int lines = SpaceReverb::numLines;
+    ModulationSines sines (r.modPhase, b.rotation);
+    std::uint32_t written = 0, shimmerWritten = 0;
+    VU writtenBits = hn::Zero (DU());
+
+    const VD perMs[2] = { loadD (b.samplesPerMs), loadD (b.samplesPerMs + 4) };
+    const VD weight1[2] = { loadD (b.modWeight1), loadD (b.modWeight1 + 4) };
+    const VD weight2[2] = { loadD (b.modWeight2), loadD (b.modWeight2 + 4) };
+    const VD maxDelay[2] = { loadD (b.maxDelay), loadD (b.maxDelay + 4) };
+    const VD log2Decay = allD (b.log2Decay);
+    alignas (32) double lengthD[lines];
+    alignas (16) std::int32_t lengthI[lines], startI[lines];
+    for (int j = 0; j < lines; ++j)
+    {
+        lengthD[j] = r.lineLength[j];
+        lengthI[j] = r.lineLength[j];
+        startI[j] = r.lineStart[j];
+    }
+    const VD lengths[2] = { loadD (lengthD), loadD (lengthD + 4) };
+    const VI lengthsI[2] = { hn::LoadU (DI(), lengthI), hn::LoadU (DI(), lengthI + 4) };
+    const VI starts[2] = { hn::LoadU (DI(), startI), hn::LoadU (DI(), startI + 4) };
+    float* const memory = r.lineMemory.data();
+
+    alignas (16) static constexpr float alternate[4] = { 1.0f, -1.0f, 1.0f, -1.0f };
+    alignas (16) static constexpr float pairs[4] = { 1.0f, 1.0f, -1.0f, -1.0f };
+    const VF signOdd = load (alternate), signUpper = load (pairs);
+    const VF dampGain = all (b.dampGain);
+    VF damp[2] = { load (r.dampState), load (r.dampState + 4) };
+    const bool withShimmer = r.currentType == SpaceReverb::shimmer;
+
+    for (int done = 0; done < n; done += piece)
+    {
+        const int m = std::min (piece, n - done);
+
+        alignas (32) double scale[piece], sin1[piece], sin2[piece];
+        for (int i = 0; i < m; ++i)
+        {
+            r.smoothedSize += (b.sizeTarget - r.smoothedSize) * b.sizeCoeff;
+            scale[i] = std::min (r.smoothedSize * b.b + b.a, longestScale);
+            sin1[i] = sines.s1;
+            sin2[i] = sines.s2;
+            r.modPhase += b.modStep;
+            const double whole = std::floor (r.modPhase);
+            r.modPhase -= whole;
+            sines.advance (r.modPhase, whole != 0.0);
+        }
+
+        alignas (16) std::int32_t at[piece][lines], next[piece][lines];
+        alignas (16) float fraction[piece][lines], gain[piece][lines];
+        alignas (32) double indexD[lines];
+        for (int j = 0; j < lines; ++j)
+            indexD[j] = r.lineIndex[j];
+        VD index[2] = { loadD (indexD), loadD (indexD + 4) };
+        VD least = allD (1.0e30);
+        for (int i = 0; i < m; ++i)
+        {
+            const VD scaleD = allD (scale[i]), s1 = allD (sin1[i]), s2 = allD (sin2[i]);
+            for (int h = 0; h < 2; ++h)
+            {
+                VD t = perMs[h] * scaleD + (weight1[h] * s1 + weight2[h] * s2);
+                t = select (t < allD (2.0), allD (2.0), minD (t, maxDelay[h]));
+                least = minD (least, t);
+                VD pos = index[h] - t;
+                pos = select (pos < allD (0.0), pos + lengths[h], pos);
+                const VD whole = floorD (pos);
+                store (toFloat (pos - whole), fraction[i] + 4 * h);
+                const VI first = hn::NearestInt (toFloat (whole));
+                const VI second = first + hn::Set (DI(), 1);
+                hn::StoreU (first + starts[h], DI(), at[i] + 4 * h);
+                hn::StoreU (hn::IfThenZeroElse (second == lengthsI[h], second) + starts[h], DI(), next[i] + 4 * h);
+                if (! b.freeze)
+                    store (exp2Split (t * log2Decay), gain[i] + 4 * h);
+                const VD step = index[h] + allD (1.0);
+                index[h] = select (step >= lengths[h], allD (0.0), step);
+            }
+        }
+        alignas (32) double leastOf[4];
+        storeD (least, leastOf);
+        const double shortest = std::min (std::min (leastOf[0], leastOf[1]), std::min (leastOf[2], leastOf[3]));
+        // a read at sample i of the piece reaches back to i + 1 - t
+        const int stride = shortest >= m + 1.0 ? m : 1;
+
+        // without SHIMMER the input side runs ahead over the whole piece
+        alignas (16) float fed[piece];
+        if (! b.shimmer)
+            diffusePiece (r, b, inL != nullptr ? inL + done : nullptr, inR != nullptr ? inR + done : nullptr, fed, m, written);
+
+        alignas (16) float wrote[piece][lines];
+        for (int from = 0; from < m; from += stride)
+        {
+            const int to = from + stride;
+            alignas (16) float read[piece][lines];
+            for (int i = from; i < to; ++i)
+                for (int h = 0; h < 2; ++h)
+                {
+                    const VF a = hn::GatherIndex (DF(), memory, hn::LoadU (DI(), at[i] + 4 * h));
+                    const VF c = hn::GatherIndex (DF(), memory, hn::LoadU (DI(), next[i] + 4 * h));
+                    store (a + (c - a) * load (fraction[i] + 4 * h), read[i] + 4 * h);
+                }
+            for (int i = from; i < to; ++i)
+            {
+                const int k = done + i;
+                float y;
+                if (b.shimmer)
+                {
+                    const float x = (inL != nullptr ? inL[k] : 0.0f) + (inR != nullptr ? inR[k] : 0.0f);
+                    y = diffuseInput (r, b, x * 0.5f, written, shimmerWritten);
+                }
+                else
+                {
+                    y = fed[i];
+                }
+                const VF feed = all (0.35f * y) * signOdd;
+                VF v[2];
+                for (int h = 0; h < 2; ++h)
+                {
+                    damp[h] = damp[h] + (load (read[i] + 4 * h) - damp[h]) * dampGain;
+                    v[h] = b.freeze ? damp[h] : damp[h] * load (gain[i] + 4 * h);
+                }
+                // (v0 + v4) + (v2 + v6) and (v1 + v5) + (v3 + v7) in lanes 0 and 1
+                const VF across = v[0] + v[1];
+                const VF sums = across + hn::Shuffle1032 (across);
+                float outLeft = 0.3f * hn::GetLane (sums);
+                float outRight = 0.3f * hn::ExtractLane (sums, 1);
+
+                // Hadamard mix: spans 1 and 2 within each half, then 4 across them
+                for (int h = 0; h < 2; ++h)
+                {
+                    v[h] = hn::Shuffle2301 (v[h]) + v[h] * signOdd;
+                    v[h] = hn::Shuffle1032 (v[h]) + v[h] * signUpper;
+                }
+                const VF low = (v[0] + v[1]) * all (0.35355338f) + feed;
+                const VF high = (v[0] - v[1]) * all (0.35355338f) + feed;
+                store (low, wrote[i]);
+                store (high, wrote[i] + 4);
+                writtenBits = hn::Or (writtenBits, hn::Or (hn::BitCast (DU(), low), hn::BitCast (DU(), high)));
+
+                r.wetMono = (outLeft + outRight) * 0.5f;
+                if (withShimmer)
+                {
+                    outLeft += 0.7f * r.shimmerOut;
+                    outRight += 0.7f * r.shimmerOut;
+                }
+                outL[k] += b.level * outLeft;
+                outR[k] += b.level * outRight;
+            }
+            for (int j = 0; j < lines; ++j)
+            {
+                float* const line = memory + r.lineStart[j];
+                int w = r.lineIndex[j];
+                for (int i = from; i < to;)
+                {
+                    const int run = std::min (to - i, r.lineLength[j] - w);
+                    for (int e = 0; e < run; ++e)
+                        line[w + e] = wrote[i + e][j];
+                    i += run;
+                    w += run;
+                    if (w == r.lineLength[j])
+                        w = 0;
+                }
+                r.lineIndex[j] = w;
+            }
+        }
+    }
+    store (damp[0], r.dampState);
+    store (damp[1], r.dampState + 4);
+    alignas (16) std::uint32_t bits[4];
+    hn::StoreU (writtenBits, DU(), bits);
+    r.noteWritten (written | bits[0] | bits[1] | bits[2] | bits[3], shimmerWritten, n, b.shimmer);
+}
+#endif
+} // namespace
+
+// Highway's export macros want a plain function per target.
+void NetworkLanes (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* outL,
+                   float* outR, int n)
+{
+    runNetwork (r, b, inL, inR, outL, outR, n);
+}
+} // namespace vesk::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace vesk
+{
+HWY_EXPORT (NetworkLanes);
 
 void SpaceReverb::prepare (double newSampleRate, int)
 {
@@ -53,9 +505,22 @@ void SpaceReverb::prepare (double newSampleRate, int)
         diffuserLength[k] = std::max (1, static_cast<int> (std::round (diffuserMs[k] * sampleRate / 1000.0)));
         diffusers[k].assign (static_cast<std::size_t> (diffuserLength[k]), 0.0f);
     }
+    int total = 0;
     for (int j = 0; j < numLines; ++j)
-        lines[j].assign (static_cast<std::size_t> (static_cast<int> (longestScale * lineMs[j] * sampleRate / 1000.0) + 64), 0.0f);
+    {
+        lineStart[j] = total;
+        lineLength[j] = static_cast<int> (longestScale * lineMs[j] * sampleRate / 1000.0) + 64;
+        total += lineLength[j];
+    }
+    lineMemory.assign (static_cast<std::size_t> (total), 0.0f);
     shimmerLine.assign (static_cast<std::size_t> (static_cast<int> (0.1 * sampleRate) + 8), 0.0f);
+    quietLength = static_cast<int> (preDelayLine.size());
+    for (int k = 0; k < numDiffusers; ++k)
+        quietLength = std::max (quietLength, diffuserLength[k]);
+    for (int j = 0; j < numLines; ++j)
+        quietLength = std::max (quietLength, lineLength[j]);
+    sizeCoeff = static_cast<float> (1.0 - std::exp (-2.0 * twoPi / sampleRate));
+    shimmerCoeff = static_cast<float> (1.0 - std::exp (-twoPi * 300.0 / sampleRate));
     springTank.prepare (sampleRate);
     reset();
 }
@@ -69,9 +534,9 @@ void SpaceReverb::reset()
         std::fill (diffusers[k].begin(), diffusers[k].end(), 0.0f);
         diffuserIndex[k] = 0;
     }
+    std::fill (lineMemory.begin(), lineMemory.end(), 0.0f);
     for (int j = 0; j < numLines; ++j)
     {
-        std::fill (lines[j].begin(), lines[j].end(), 0.0f);
         lineIndex[j] = 0;
         dampState[j] = 0.0f;
     }
@@ -81,12 +546,70 @@ void SpaceReverb::reset()
     shimmerIndex = 0;
     shimmerPhase = 0.0;
     wetMono = shimmerLow = shimmerOut = 0.0f;
+    quietRun = quietLength;
+    shimmerQuietRun = static_cast<int> (shimmerLine.size());
 }
 
-void SpaceReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
+void SpaceReverb::noteWritten (std::uint32_t bits, std::uint32_t shimmerBits, int n, bool shimmerWritten) noexcept
 {
-    if (lines[0].empty())
-        return;
+    for (float& d : dampState)
+        d = dsp::flushTiny (d);
+    shimmerLow = dsp::flushTiny (shimmerLow);
+    quietRun = (bits & 0x7FFFFFFFu) == 0 ? std::min (quietRun + n, quietLength) : 0;
+    if (shimmerWritten)
+        shimmerQuietRun = (shimmerBits & 0x7FFFFFFFu) == 0 ? std::min (shimmerQuietRun + n, static_cast<int> (shimmerLine.size())) : 0;
+}
+
+bool SpaceReverb::networkSilent() const noexcept
+{
+    if (quietRun < quietLength || wetMono != 0.0f || shimmerLow != 0.0f || shimmerOut != 0.0f)
+        return false;
+    if (currentType == shimmer && shimmerQuietRun < static_cast<int> (shimmerLine.size()))
+        return false;
+    for (const float d : dampState)
+        if (d != 0.0f)
+            return false;
+    return true;
+}
+
+// What the network does on silence with silent memories, without the reads and writes:
+// the size glides, the modulation and the shimmer heads move on and every index advances.
+// What it would add to the output is exact zeros.
+void SpaceReverb::passSilence (int n, const NetworkBlock& b) noexcept
+{
+    // Both phases stay in 0..1 and step by less than 1: taking off their whole part is
+    // taking off 1 once they reach it.
+    const double shimmerStep = 1.0 / b.shimmerWindow;
+    const bool gliding = smoothedSize + (b.sizeTarget - smoothedSize) * b.sizeCoeff != smoothedSize;
+    for (int i = 0; i < n; ++i)
+    {
+        if (gliding)
+            smoothedSize += (b.sizeTarget - smoothedSize) * b.sizeCoeff;
+        modPhase += b.modStep;
+        if (modPhase >= 1.0)
+            modPhase -= 1.0;
+        if (b.shimmer)
+        {
+            shimmerPhase += shimmerStep;
+            if (shimmerPhase >= 1.0)
+                shimmerPhase -= 1.0;
+        }
+    }
+    auto advance = [n] (int& index, int length) { index = static_cast<int> ((index + static_cast<long long> (n)) % length); };
+    advance (preDelayIndex, static_cast<int> (preDelayLine.size()));
+    for (int k = 0; k < numDiffusers; ++k)
+        advance (diffuserIndex[k], diffuserLength[k]);
+    for (int j = 0; j < numLines; ++j)
+        advance (lineIndex[j], lineLength[j]);
+    if (b.shimmer)
+        advance (shimmerIndex, static_cast<int> (shimmerLine.size()));
+    noteWritten (0, 0, n, b.shimmer);
+}
+
+bool SpaceReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
+{
+    if (lineMemory.empty())
+        return false;
 
     const int type = params.type < hall ? hall : (params.type > cloud ? cloud : params.type);
     if (type != currentType)
@@ -106,155 +629,64 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
         sp.level = params.level;
         springTank.process (inL, inR, outL, outR, n, sp, smoothedSize);
         wetMono = 0.0f; // the spring feeds no shimmer
-        return;
+        return false;
     }
 
-    processNetwork (inL, inR, outL, outR, n, params);
+    return processNetwork (inL, inR, outL, outR, n, params);
 }
 
-void SpaceReverb::processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
+bool SpaceReverb::processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
 {
     const Shape& shape = shapes[currentType];
     const double sr = sampleRate;
-    const bool freeze = params.freeze;
-    const bool isShimmer = currentType == shimmer && ! freeze;
+    NetworkBlock b;
+    b.freeze = params.freeze;
+    b.shimmer = currentType == shimmer && ! params.freeze;
     const bool isCloud = currentType == cloud;
+    b.sizeTarget = dsp::clamp (params.size, 0.0f, 1.0f);
+    b.sizeCoeff = sizeCoeff;
+    b.shimmerWindow = 0.045 * sr;
+    b.modStep = (isCloud ? 0.17 : 0.31) / sr;
+    if (skipSilence && networkSilent() && (params.freeze || (dsp::allZero (inL, n) && dsp::allZero (inR, n))))
+    {
+        passSilence (n, b);
+        return true;
+    }
 
-    const float sizeTarget = dsp::clamp (params.size, 0.0f, 1.0f);
-    const float sizeCoeff = static_cast<float> (1.0 - std::exp (-2.0 * twoPi / sr));
+    b.a = shape.a;
+    b.b = shape.b;
     float decay = params.decay > shape.maxDecay ? shape.maxDecay : params.decay;
     if (! (decay >= 0.2f))
         decay = 0.2f;
-    const float dampGain = freeze ? 1.0f
-                                  : 1.0f - 0.85f * dsp::clamp (dsp::clamp (params.damping, 0.0f, 1.0f) * shape.damp, 0.0f, 1.0f);
-    const float shimmerCoeff = static_cast<float> (1.0 - std::exp (-twoPi * 300.0 / sr));
+    b.dampGain = params.freeze ? 1.0f
+                               : 1.0f - 0.85f * dsp::clamp (dsp::clamp (params.damping, 0.0f, 1.0f) * shape.damp, 0.0f, 1.0f);
+    b.shimmerCoeff = shimmerCoeff;
     const int preDelayLength = static_cast<int> (preDelayLine.size());
-    const int preDelay = dsp::clamp (static_cast<int> (dsp::clamp (params.preDelay, 0.0f, 250.0f) * sr / 1000.0), 0, preDelayLength - 2);
-    const double shimmerWindow = 0.045 * sr;
-    const double modStep = (isCloud ? 0.17 : 0.31) / sr;
-    const float level = params.level;
-    const float diffusion = shape.c;
+    b.preDelay = dsp::clamp (static_cast<int> (dsp::clamp (params.preDelay, 0.0f, 250.0f) * sr / 1000.0), 0, preDelayLength - 2);
+    if (b.modStep != rotationStep)
+    {
+        rotationStep = b.modStep;
+        ModulationSines::rotationFor (rotationStep, rotation);
+    }
+    std::copy (std::begin (rotation), std::end (rotation), std::begin (b.rotation));
+    b.level = params.level;
+    b.diffusion = shape.c;
     const double depth = shape.d;
 
-    // 10^(-3 t / (sr h)) = exp(t * decayPerSample)
-    const double decayPerSample = -3.0 * std::log (10.0) / (sr * decay);
-    double lineMaxDelay[numLines];
-    double lineSamplesPerMs[numLines];
+    // 10^(-3 t / (sr h)) = 2^(t * log2Decay)
+    b.log2Decay = -3.0 * std::log2 (10.0) / (sr * decay);
     for (int j = 0; j < numLines; ++j)
     {
-        lineMaxDelay[j] = static_cast<double> (lines[j].size()) - 4.0;
-        lineSamplesPerMs[j] = lineMs[j] * sr / 1000.0;
+        b.maxDelay[j] = static_cast<double> (lineLength[j]) - 4.0;
+        b.samplesPerMs[j] = lineMs[j] * sr / 1000.0;
+        // CLOUD moves every line, odd ones by the first sine; the others lines 0 and 5 only
+        const double w = isCloud ? (0.08 * j + 0.6) * depth : ((j == 0 || j == 5) ? depth : 0.0);
+        const bool first = isCloud ? (j & 1) != 0 : j == 0;
+        b.modWeight1[j] = first ? w : 0.0;
+        b.modWeight2[j] = first ? 0.0 : w;
     }
-    double modWeight[numLines];
-    for (int j = 0; j < numLines; ++j)
-        modWeight[j] = isCloud ? (0.08 * j + 0.6) * depth : ((j == 0 || j == 5) ? depth : 0.0);
-
-    const int shimmerLength = static_cast<int> (shimmerLine.size());
-
-    for (int i = 0; i < n; ++i)
-    {
-        smoothedSize += (sizeTarget - smoothedSize) * sizeCoeff;
-        const double scale = std::min (smoothedSize * shape.b + shape.a, longestScale);
-
-        float x = freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
-
-        shimmerOut = 0.0f;
-        if (isShimmer)
-        {
-            shimmerLine[static_cast<std::size_t> (shimmerIndex)] = wetMono;
-            const double a = shimmerPhase - std::floor (shimmerPhase);
-            double b = shimmerPhase + 0.5;
-            b -= std::floor (b);
-            double posA = shimmerIndex - ((1.0 - a) * shimmerWindow + 2.0);
-            while (posA < 0.0)
-                posA += shimmerLength;
-            double posB = shimmerIndex - ((1.0 - b) * shimmerWindow + 2.0);
-            while (posB < 0.0)
-                posB += shimmerLength;
-            const float q = static_cast<float> (1.0 - std::abs (2.0 * a - 1.0)) * readLinear (shimmerLine.data(), shimmerLength, posA)
-                            + static_cast<float> (1.0 - std::abs (2.0 * b - 1.0)) * readLinear (shimmerLine.data(), shimmerLength, posB);
-            shimmerIndex = shimmerIndex + 1 == shimmerLength ? 0 : shimmerIndex + 1;
-            shimmerPhase += 1.0 / shimmerWindow;
-            shimmerPhase -= std::floor (shimmerPhase);
-            shimmerLow += (q - shimmerLow) * shimmerCoeff;
-            shimmerOut = q - shimmerLow;
-            x += dsp::saturate (2.0f * shimmerOut);
-        }
-
-        // Pre-delay.
-        preDelayLine[static_cast<std::size_t> (preDelayIndex)] = x;
-        int readAt = preDelayIndex - preDelay;
-        if (readAt < 0)
-            readAt += preDelayLength;
-        float y = preDelayLine[static_cast<std::size_t> (readAt)];
-        preDelayIndex = preDelayIndex + 1 == preDelayLength ? 0 : preDelayIndex + 1;
-
-        // Input diffusion.
-        for (int k = 0; k < numDiffusers; ++k)
-        {
-            float* const mem = diffusers[k].data();
-            int& idx = diffuserIndex[k];
-            const float o = mem[idx] - diffusion * y;
-            mem[idx] = y + diffusion * o;
-            idx = idx + 1 == diffuserLength[k] ? 0 : idx + 1;
-            y = o;
-        }
-        const float diffused = y;
-
-        const double s1 = std::sin (twoPi * modPhase);
-        const double s2 = std::sin (1.53 * twoPi * modPhase + 1.1);
-        modPhase += modStep;
-        modPhase -= std::floor (modPhase);
-
-        // Read every line before any is written.
-        float v[numLines];
-        for (int j = 0; j < numLines; ++j)
-        {
-            double t = lineSamplesPerMs[j] * scale;
-            if (modWeight[j] != 0.0)
-                t += modWeight[j] * (isCloud ? ((j & 1) != 0 ? s1 : s2) : (j == 0 ? s1 : s2));
-            t = t < 2.0 ? 2.0 : std::min (t, lineMaxDelay[j]);
-            const int length = static_cast<int> (lines[j].size());
-            double pos = lineIndex[j] - t;
-            if (pos < 0.0)
-                pos += length;
-            const float read = readLinear (lines[j].data(), length, pos);
-            dampState[j] += (read - dampState[j]) * dampGain;
-            const float gain = freeze ? 1.0f : static_cast<float> (std::exp (t * decayPerSample));
-            v[j] = dampState[j] * gain;
-        }
-        const float outLeft = 0.3f * (v[0] + v[2] + v[4] + v[6]);
-        const float outRight = 0.3f * (v[1] + v[3] + v[5] + v[7]);
-
-        // Hadamard mix in natural order (three butterfly passes).
-        float hm[numLines];
-        for (int j = 0; j < numLines; ++j)
-            hm[j] = v[j];
-        for (int span = 1; span < numLines; span <<= 1)
-            for (int j = 0; j < numLines; j += span << 1)
-                for (int k = j; k < j + span; ++k)
-                {
-                    const float p = hm[k], q = hm[k + span];
-                    hm[k] = p + q;
-                    hm[k + span] = p - q;
-                }
-        const float feed = 0.35f * diffused;
-        for (int j = 0; j < numLines; ++j)
-        {
-            const int length = static_cast<int> (lines[j].size());
-            lines[j][static_cast<std::size_t> (lineIndex[j])] = hm[j] * 0.35355338f + ((j & 1) == 0 ? feed : -feed);
-            lineIndex[j] = lineIndex[j] + 1 == length ? 0 : lineIndex[j] + 1;
-        }
-
-        wetMono = (outLeft + outRight) * 0.5f;
-        float l = outLeft, r = outRight;
-        if (currentType == shimmer)
-        {
-            l += 0.7f * shimmerOut;
-            r += 0.7f * shimmerOut;
-        }
-        outL[i] += level * l;
-        outR[i] += level * r;
-    }
+    HWY_DYNAMIC_DISPATCH (NetworkLanes) (*this, b, inL, inR, outL, outR, n);
+    return false;
 }
 } // namespace vesk
+#endif

@@ -2,6 +2,7 @@
 
 #include "engine/SpringReverb.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace vesk
@@ -34,18 +35,36 @@ public:
     // Zeroes memories, indices and states; keeps sizes, smoothed size and type.
     void reset();
 
-    // Runs n samples; null inputs read as silence. Does nothing before prepare().
-    void process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+    // Runs n samples; null inputs read as silence. Does nothing before prepare(). Returns
+    // true when it added nothing, the network's memories and input being silent (what it
+    // would have added is exact zeros).
+    bool process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+
+    // Whether silence through silent memories is passed over without the reads and writes
+    // (on by default; the output is the same either way).
+    void setSkipSilence (bool skip) noexcept { skipSilence = skip; }
 
     double getSampleRate() const { return sampleRate; }
     int getCurrentType() const { return currentType; }
     int getDiffuserLength (int k) const { return diffuserLength[k]; }
-    int getLineLength (int j) const { return static_cast<int> (lines[j].size()); }
+    int getLineLength (int j) const { return lineLength[j]; }
     int getPreDelayLength() const { return static_cast<int> (preDelayLine.size()); }
 
-private:
-    void processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+    // What holds still for one call of the eight-line network.
+    struct NetworkBlock
+    {
+        float sizeTarget, sizeCoeff, dampGain, shimmerCoeff, level, diffusion;
+        double a, b;                      // line-length scale = min (size * b + a, 2.2)
+        int preDelay;
+        double shimmerWindow, modStep;
+        double log2Decay;                 // log2 of the decay gain per sample of line delay
+        double rotation[4];               // sin and cos of one modulation step, of each sine
+        double samplesPerMs[numLines], maxDelay[numLines];
+        double modWeight1[numLines], modWeight2[numLines]; // of the two modulation sines
+        bool freeze, shimmer;
+    };
 
+    // ---- state; the network's lanes (SpaceReverb.cpp, one form per instruction set) run on it ----
     double sampleRate = 44100.0;
 
     std::vector<float> preDelayLine;
@@ -55,11 +74,16 @@ private:
     int diffuserIndex[numDiffusers] = {};
     int diffuserLength[numDiffusers] = {};
 
-    std::vector<float> lines[numLines];
+    // The eight lines one after another in one memory (so that their reads can be gathered).
+    std::vector<float> lineMemory;
+    int lineStart[numLines] = {};
+    int lineLength[numLines] = {};
     int lineIndex[numLines] = {};
 
     float dampState[numLines] = {};
     double modPhase = 0.0;
+    double rotationStep = -1.0; // the modulation step `rotation` was taken for
+    double rotation[4] = {};
     float smoothedSize = 0.5f;
 
     SpringReverb springTank;
@@ -72,5 +96,21 @@ private:
     float shimmerOut = 0.0f;
 
     int currentType = hall;
+    // Silence: once nothing but zeros went into the network's memories for its longest
+    // memory and its states hold zeros, it puts out exact zeros until its input is not silent.
+    int quietRun = 0;        // samples since something other than a zero went in
+    int quietLength = 0;     // the longest memory of the network
+    int shimmerQuietRun = 0; // the same for SHIMMER's line, counting only the samples it was written
+    bool networkSilent() const noexcept;
+    // After n samples of the network: the bits of everything written into its memories and
+    // of what went into SHIMMER's line, ORed together.
+    void noteWritten (std::uint32_t bits, std::uint32_t shimmerBits, int n, bool shimmerWritten) noexcept;
+
+private:
+    bool processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+    void passSilence (int n, const NetworkBlock& b) noexcept;
+
+    bool skipSilence = true;
+    float sizeCoeff = 0.0f, shimmerCoeff = 0.0f; // per-rate constants
 };
 } // namespace vesk

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vesk
 {
@@ -52,6 +53,8 @@ void TapeEcho::prepare (double newSampleRate, int)
     const auto length = static_cast<std::size_t> (static_cast<int> (4.0 * sampleRate) + 16);
     bufferL.assign (length, 0.0f);
     bufferR.assign (length, 0.0f);
+    glide[0] = 1.0 - std::exp (-1.0 / (0.12 * sampleRate));
+    glide[1] = 1.0 - std::exp (-1.0 / (0.01 * sampleRate));
     reset();
 }
 
@@ -64,12 +67,53 @@ void TapeEcho::reset()
     wowPhase = flutterPhase = 0.0;
     toneL = toneR = lowCutL = lowCutR = tone2L = tone2R = 0.0f;
     reversePhase = 0.0;
+    quietRun = static_cast<int> (bufferL.size());
 }
 
-void TapeEcho::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
+bool TapeEcho::silent() const noexcept
+{
+    return quietRun >= static_cast<int> (bufferL.size()) && toneL == 0.0f && toneR == 0.0f && lowCutL == 0.0f
+           && lowCutR == 0.0f && tone2L == 0.0f && tone2R == 0.0f;
+}
+
+// What process does on silence with silent memories, without the reads and writes: the
+// delay, the heads and the phases move on. The phases stay in 0..1 and step by far less
+// than a turn, so taking off their whole part is taking off 1 once they reach it.
+void TapeEcho::passSilence (int n, double target, double v, double wowStep, double flutterStep) noexcept
+{
+    const int h = static_cast<int> (bufferL.size());
+    if (currentType == reverse)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            delay += (target - delay) * v;
+            reversePhase += 1.0 / std::max (delay, 64.0);
+            if (reversePhase >= 1.0)
+                reversePhase -= 1.0;
+        }
+    }
+    else if (delay + (target - delay) * v != delay) // else the glide has come to rest
+    {
+        for (int j = 0; j < n; ++j)
+            delay += (target - delay) * v;
+    }
+    for (int j = 0; j < n; ++j)
+    {
+        wowPhase += wowStep;
+        if (wowPhase >= 1.0)
+            wowPhase -= 1.0;
+        flutterPhase += flutterStep;
+        if (flutterPhase >= 1.0)
+            flutterPhase -= 1.0;
+    }
+    writeIndex = static_cast<int> ((writeIndex + static_cast<long long> (n)) % h);
+    quietRun = std::min (quietRun + n, h);
+}
+
+bool TapeEcho::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
 {
     if (bufferL.empty())
-        return;
+        return false;
 
     const int type = params.type < tape ? tape : (params.type > reverse ? reverse : params.type);
     if (type != currentType)
@@ -86,10 +130,17 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         delay = target;
 
     if (n < 1)
-        return;
+        return false;
 
     const double sr = sampleRate;
-    const double v = 1.0 - std::exp (-1.0 / ((type == digital ? 0.01 : 0.12) * sr));
+    const double v = glide[type == digital ? 1 : 0];
+    const double wowStep = (type == bucket ? 0.9 : 0.55) / sr;
+    const double flutterStep = 6.3 / sr;
+    if (skipSilence && silent() && dsp::allZero (inL, n) && dsp::allZero (inR, n))
+    {
+        passSilence (n, target, v, wowStep, flutterStep);
+        return true;
+    }
 
     float toneHz = params.tone;
     if (type == bucket)
@@ -111,14 +162,29 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     const bool linear = type == digital && fb <= 1.0f;
     const float level = params.level;
 
-    const double wowStep = (type == bucket ? 0.9 : 0.55) / sr;
-    const double flutterStep = 6.3 / sr;
     const double wowSwing = 0.0035 * sr * depth;
     const double flutterSwing = 0.0006 * sr * depth;
     const bool modulated = depth > 0.0;
 
     float* const bl = bufferL.data();
     float* const br = bufferR.data();
+    std::uint32_t written = 0;
+
+    // The two sines turn on by rotation from sample to sample; both are taken afresh from
+    // the library at every call, so the rotation never runs far.
+    double wowSin = 0.0, wowCos = 1.0, flutterSin = 0.0, flutterCos = 1.0;
+    double wowRotSin = 0.0, wowRotCos = 1.0, flutterRotSin = 0.0, flutterRotCos = 1.0;
+    if (modulated && type != reverse)
+    {
+        wowSin = std::sin (twoPi * wowPhase);
+        wowCos = std::cos (twoPi * wowPhase);
+        flutterSin = std::sin (twoPi * flutterPhase);
+        flutterCos = std::cos (twoPi * flutterPhase);
+        wowRotSin = std::sin (twoPi * wowStep);
+        wowRotCos = std::cos (twoPi * wowStep);
+        flutterRotSin = std::sin (twoPi * flutterStep);
+        flutterRotCos = std::cos (twoPi * flutterStep);
+    }
 
     for (int j = 0; j < n; ++j)
     {
@@ -147,7 +213,15 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         {
             double d = delay;
             if (modulated)
-                d += wowSwing * std::sin (twoPi * wowPhase) + flutterSwing * std::sin (twoPi * flutterPhase);
+            {
+                d += wowSwing * wowSin + flutterSwing * flutterSin;
+                const double ws = wowSin * wowRotCos + wowCos * wowRotSin;
+                wowCos = wowCos * wowRotCos - wowSin * wowRotSin;
+                wowSin = ws;
+                const double fs = flutterSin * flutterRotCos + flutterCos * flutterRotSin;
+                flutterCos = flutterCos * flutterRotCos - flutterSin * flutterRotSin;
+                flutterSin = fs;
+            }
             d = dsp::clamp (d, 1.0, static_cast<double> (m));
             const double pos = wrapRead (i - d, h);
             eL = catmullRom (bl, h, pos);
@@ -190,6 +264,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             bl[i] = sL + fbL;
             br[i] = sR + fbR;
         }
+        written |= dsp::bitsOf (bl[i]) | dsp::bitsOf (br[i]);
         writeIndex = i + 1 == h ? 0 : i + 1;
 
         if (type == bucket)
@@ -208,5 +283,9 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         flutterPhase += flutterStep;
         flutterPhase -= std::floor (flutterPhase);
     }
+    quietRun = (written & 0x7FFFFFFFu) == 0 ? std::min (quietRun + n, h) : 0;
+    for (float* state : { &toneL, &toneR, &tone2L, &tone2R, &lowCutL, &lowCutR })
+        *state = dsp::flushTiny (*state);
+    return false;
 }
 } // namespace vesk

@@ -28,8 +28,16 @@ public:
     // Clears the memories and every state as prepare does, keeping the rate and the type.
     void reset();
 
-    // Runs n samples; null inputs read as silence. Does nothing before prepare().
-    void process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+    // Runs n samples; null inputs read as silence. Does nothing before prepare(). Returns
+    // true when it added nothing, its memories and input being silent (what it would have
+    // added is exact zeros).
+    bool process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+
+    // Whether silence through silent memories is passed over without the reads and writes
+    // (on by default; the output is the same either way).
+    void setSkipSilence (bool skip) noexcept { skipSilence = skip; }
+    // Whether the memories and filters hold nothing but zeros.
+    bool isSilent() const noexcept { return silent(); }
 
     double getSampleRate() const { return sampleRate; }
     int getMemoryLength() const { return static_cast<int> (bufferL.size()); }
@@ -37,6 +45,11 @@ public:
     double getDelay() const { return delay; }
 
 private:
+    // Silence: once nothing but zeros went into the memories for a whole memory length and
+    // the filters hold zeros, the echo puts out exact zeros until its input is not silent.
+    bool silent() const noexcept;
+    void passSilence (int n, double target, double v, double wowStep, double flutterStep) noexcept;
+
     double sampleRate = 44100.0;
     std::vector<float> bufferL, bufferR;
     int writeIndex = 0;
@@ -47,5 +60,8 @@ private:
     float tone2L = 0.0f, tone2R = 0.0f;
     double reversePhase = 0.0;
     int currentType = tape;
+    int quietRun = 0; // samples since something other than a zero went into the memories
+    bool skipSilence = true;
+    double glide[2] = { 0.0, 0.0 }; // per-sample glide of the delay: every character but DIGITAL, DIGITAL
 };
 } // namespace vesk

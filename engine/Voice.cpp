@@ -12,44 +12,7 @@ namespace vesk::pelquen
 namespace
 {
 using dsp::clamp;
-
-// Slots of Voice::smoothed.
-enum Smoothed : int
-{
-    smCutoff = 0,   // log2 Hz
-    smResonance,
-    smDrive,
-    smFilter2,      // log2 Hz
-    smWeight,
-    smDepth1,
-    smDepth2,
-    smResBass,
-    numSmoothed
-};
-
-enum LfoDest : int
-{
-    destPitch = 0,
-    destOsc2,
-    destPw,
-    destCutoff,
-    destRes,
-    destDrive,
-    destFilter2,
-    destAmp,
-    destPan,
-    destNoise,
-    destOtherDepth
-};
-
-enum EnvStage : int
-{
-    stageIdle = 0,
-    stageAttack,
-    stageDecay,
-    stageSustain,
-    stageRelease
-};
+using namespace voice;
 
 constexpr float minEnvMs = 0.05f;
 
@@ -149,7 +112,7 @@ void Voice::setRate (double rate) noexcept
     osRate = rate > 0.0 ? rate : 4.0 * 48000.0;
     const double F = osRate;
     thumpDecay = (float) std::exp (-1.0 / (0.007 * F));
-    weightCoeff = (float) (1.0 - std::exp (-2.0 * dsp::piD * 110.0 / F));
+    weightCoeff = (float) dsp::onePoleFromHz (110.0, F);
     gateCoeff = (float) dsp::onePoleCoeff (0.0015, F);
     smoothCoeff = (float) dsp::onePoleCoeff (0.004, F);
     env = EnvCoeffs {};
@@ -162,15 +125,6 @@ void Voice::prepare (double oversampledRate) noexcept
     const std::uint32_t keptSeed = seed;
     *this = Voice (keptSeed);
     setRate (oversampledRate);
-}
-
-float Voice::read (const Values& values, int track, int entry) const noexcept
-{
-    if (entry < 0 || entry >= kNumTrackEntries)
-        return 0.0f;
-    if ((lockMask >> entry) & 1u)
-        return locks[entry];
-    return values[(size_t) paramIndex (track, entry)];
 }
 
 void Voice::setLock (int entry, float value) noexcept
@@ -274,10 +228,8 @@ void Voice::finishRender (float blockPeak, float* osBuffer, float* out, int numS
 
 float Voice::render (const Values& values, int track, const Clock& clock, float* osBuffer, int numOs) noexcept
 {
-    numOs = clamp (numOs, 0, maxOsSamples);
-    alignas (16) float inputs[filterInputSize (1)];
-    renderModulation (values, track, clock, inputs, 1, 0, numOs);
-    return renderFilters (*this, inputs, osBuffer, numOs);
+    const Block block = prepareBlock (values, track, clock);
+    return renderSamples (block, osBuffer, clamp (numOs, 0, maxOsSamples));
 }
 
 void Voice::updateEnvCoeffs (const float (&times)[6]) noexcept
@@ -293,17 +245,31 @@ void Voice::updateEnvCoeffs (const float (&times)[6]) noexcept
     }
 }
 
-void Voice::renderModulation (const Values& values, int track, const Clock& clock, float* inputs, int stride,
-                              int lane, int numOs) noexcept
+namespace
 {
-    numOs = clamp (numOs, 0, maxOsSamples);
+// The second filter's coefficient g = tan (pi f / F) for its frequency in octaves.
+inline float filter2G (const Voice::Block& b, float log2Freq) noexcept
+{
+    const float fr = clamp (dsp::fastExp2 (log2Freq), 20.0f, std::min (b.maxCutoff, b.maxFilter2));
+    return dsp::fastTan (b.piOverF * fr);
+}
+
+inline float filter2Gain (const float* smoothed) noexcept
+{
+    const float d = smoothed[smDrive];
+    return (1.0f + 0.9f * smoothed[smResonance] * (1.0f - smoothed[smResBass]))
+           / (0.55f + 0.45f * std::sqrt (1.0f + 6.0f * d * d));
+}
+} // namespace
+
+Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& clock) noexcept
+{
+    Block b;
     const double F = osRate;
-    const float Ff = (float) F;
     auto P = [&] (int entry) { return finiteOr0 (read (values, track, entry)); };
     auto choice = [&] (int entry, int lo, int hi) { return clamp (dsp::roundHalfEven (read (values, track, entry)), lo, hi); };
 
-    // ---- per sub-block preparation ----
-    double gc = 1.0;
+    b.glideCoeff = 1.0;
     if (glide >= 0.001f)
     {
         if (glide != cachedGlide)
@@ -311,9 +277,11 @@ void Voice::renderModulation (const Values& values, int track, const Clock& cloc
             cachedGlide = glide;
             glideCoeff = 1.0 - std::exp (-1.0 / (glide * F / 3.0));
         }
-        gc = glideCoeff;
+        b.glideCoeff = glideCoeff;
     }
+    b.targetNote = targetNote;
 
+    // Drift: new targets every 25 sub-blocks, approached by 4 % per sub-block.
     const std::int32_t oldCounter = driftCounter++;
     if (oldCounter > 23)
     {
@@ -331,47 +299,32 @@ void Voice::renderModulation (const Values& values, int track, const Clock& cloc
                                  P (kAAttack), P (kADecay) * timeScale, P (kARelease) * timeScale };
         updateEnvCoeffs (times);
     }
-    const float fAtt = env.c[0], fDec = env.c[1], fRel = env.c[2];
-    const float aAtt = env.c[3], aDec = env.c[4], aRel = env.c[5];
-    const float fSus = P (kFSustain), aSus = P (kASustain);
+    std::copy (env.c, env.c + 6, b.envCoeff);
+    b.filterSustain = P (kFSustain);
+    b.ampSustain = P (kASustain);
 
     // LFOs: synced ones take their phase from the clock, free ones carry on.
-    struct LfoSetup
-    {
-        bool synced;
-        double start, inc;
-        int wave, dest;
-    } lfo[2];
     const int syncEntry[2] = { kLfo1Sync, kLfo2Sync };
     const int rateEntry[2] = { kLfo1Rate, kLfo2Rate };
     const int waveEntry[2] = { kLfo1Wave, kLfo2Wave };
     const int destEntry[2] = { kLfo1Dest, kLfo2Dest };
     for (int k = 0; k < 2; ++k)
     {
-        const int q = choice (syncEntry[k], 0, 11);
-        const double C = getLfoSyncBeats (q, clock.beatsPerBar);
-        lfo[k].wave = choice (waveEntry[k], 0, 5);
-        lfo[k].dest = dsp::roundHalfEven (read (values, track, destEntry[k]));
-        if (C > 0.0)
-        {
-            lfo[k].synced = true;
-            lfo[k].start = clock.position / C;
-            lfo[k].inc = (clock.tempo / 60.0 / F) / C;
-        }
-        else
-        {
-            lfo[k].synced = false;
-            lfo[k].start = 0.0;
-            lfo[k].inc = P (rateEntry[k]) / F;
-        }
+        auto& lfo = b.lfo[k];
+        const double C = getLfoSyncBeats (choice (syncEntry[k], 0, 11), clock.beatsPerBar);
+        lfo.wave = choice (waveEntry[k], 0, 5);
+        lfo.dest = dsp::roundHalfEven (read (values, track, destEntry[k]));
+        lfo.synced = C > 0.0;
+        lfo.start = lfo.synced ? clock.position / C : 0.0;
+        lfo.inc = lfo.synced ? (clock.tempo / 60.0 / F) / C : P (rateEntry[k]) / F;
     }
 
     const float keyTrack = P (kKey) * (targetNote - 60.0f) / 12.0f;
     const float cutoffBase = std::log2 (std::max (P (kCutoff), 20.0f));
 
-    const int f2Type = dsp::roundHalfEven (read (values, track, kF2Type)); // 0 HIGH, 1 BAND, else LOW
+    b.filter2Type = dsp::roundHalfEven (read (values, track, kF2Type));
     float f2 = P (kF2Freq);
-    if (f2Type == 0)
+    if (b.filter2Type == 0)
     {
         f2 = clamp (f2, 20.0f, 18000.0f);
         if (f2 > 220.0f)
@@ -383,274 +336,441 @@ void Voice::renderModulation (const Values& values, int track, const Clock& cloc
     }
     f2 = std::max (f2, 20.0f);
 
-    const float envDepth = P (kEnvAmount) * 8.0f * (0.6f + 0.4f * velocity) * (1.0f + 0.35f * accent);
-    const float thumpAmt = P (kThump);
-    const float thumpDepth = (10.0f + 6.0f * accent) * thumpAmt;
-    const float maxCut = (float) std::min (0.3 * F, 20000.0);
-    const float maxF2 = (float) (0.24 * F);
-    const float k2 = 2.0f - 1.9f * P (kF2Res);
+    b.envDepth = P (kEnvAmount) * 8.0f * (0.6f + 0.4f * velocity) * (1.0f + 0.35f * accent);
+    b.thumpAmount = P (kThump);
+    b.thumpDepth = (10.0f + 6.0f * accent) * b.thumpAmount;
+    b.maxCutoff = (float) std::min (0.3 * F, 20000.0);
+    b.maxFilter2 = (float) (0.24 * F);
+    b.filter2Damping = 2.0f - 1.9f * P (kF2Res);
 
-    float target[numSmoothed] = { cutoffBase, P (kResonance), P (kDrive), std::log2 (f2), P (kWeight),
-                                  P (kLfo1Depth), P (kLfo2Depth), P (kResBass) };
+    const float target[numSmoothed] = { cutoffBase, P (kResonance), P (kDrive), std::log2 (f2), P (kWeight),
+                                        P (kLfo1Depth), P (kLfo2Depth), P (kResBass) };
     if (snap)
     {
         std::copy (target, target + numSmoothed, smoothed);
         snap = false;
     }
-    bool smoothing = ! std::equal (target, target + numSmoothed, smoothed);
+    std::copy (target, target + numSmoothed, b.target);
+    b.smoothing = ! std::equal (target, target + numSmoothed, smoothed);
 
-    const int wave1 = choice (kOsc1Wave, 0, 2);
-    const int wave2 = choice (kOsc2Wave, 0, 3);
-    const float tune1 = P (kOsc1Tune) + P (kOsc1Fine) / 100.0f;
-    const float tune2 = P (kOsc2Tune) + P (kOsc2Fine) / 100.0f;
-    const float pw1 = P (kOsc1Pw), pw2 = P (kOsc2Pw);
-    const float level1 = P (kOsc1Level), level2 = P (kOsc2Level), subLevel = P (kSub), noiseLevel = P (kNoise);
+    b.wave1 = choice (kOsc1Wave, 0, 2);
+    b.wave2 = choice (kOsc2Wave, 0, 3);
+    b.tune1 = P (kOsc1Tune) + P (kOsc1Fine) / 100.0f;
+    b.tune2 = P (kOsc2Tune) + P (kOsc2Fine) / 100.0f;
+    b.pw1 = P (kOsc1Pw);
+    b.pw2 = P (kOsc2Pw);
+    b.level1 = P (kOsc1Level);
+    b.level2 = P (kOsc2Level);
+    b.subLevel = P (kSub);
+    b.noiseLevel = P (kNoise);
     const float fold1 = P (kFold1), fold2 = P (kFold2);
-    const bool syncOn = read (values, track, kSync) >= 0.5f;
-    const float filterFm = P (kFilterFm);
-    const int vca = choice (kVca, 0, 2);
-    const float velGain = 0.35f + 0.65f * velocity;
-    const float accentGain = 0.6f * (1.0f + 0.25f * accent);
+    b.fold1 = fold1 > 0.0005f;
+    b.fold2 = fold2 > 0.0005f && b.wave2 != 3; // NOISE is never folded
+    b.fold1Gain = 1.0f + 5.0f * fold1;
+    b.fold1Mix = std::min (4.0f * fold1, 1.0f);
+    b.fold2Gain = 1.0f + 5.0f * fold2;
+    b.fold2Mix = std::min (4.0f * fold2, 1.0f);
+    b.sync = read (values, track, kSync) >= 0.5f;
+    b.filterFm = P (kFilterFm);
+    b.vca = choice (kVca, 0, 2);
+    b.velocityGain = 0.35f + 0.65f * velocity;
+    b.accentGain = 0.6f * (1.0f + 0.25f * accent);
 
-    // Note offsets that stay put for the sub-block (semitones, relative to A 440).
-    const float drift1 = 0.12f * driftAmt * drift[0];
-    const float drift2 = 0.1f * driftAmt * drift[1];
-    const float cutoffDrift = keyTrack + driftAmt * (0.18f * drift[2] + 0.12f * noteRandom[1]);
-    const float incScale = (float) (440.0 / F);
-    const float fold1Gain = 1.0f + 5.0f * fold1, fold1Mix = std::min (4.0f * fold1, 1.0f);
-    const float fold2Gain = 1.0f + 5.0f * fold2, fold2Mix = std::min (4.0f * fold2, 1.0f);
-    const bool doFold1 = fold1 > 0.0005f;
-    const bool doFold2 = fold2 > 0.0005f && wave2 != 3;
-    const float piOverF = dsp::pi / Ff;
+    b.drift1 = 0.12f * driftAmt * drift[0];
+    b.drift2 = 0.1f * driftAmt * drift[1];
+    b.cutoffOffset = keyTrack + driftAmt * (0.18f * drift[2] + 0.12f * noteRandom[1]);
+    b.incScale = (float) (440.0 / F);
+    b.piOverF = dsp::pi / (float) F;
+    b.gateTarget = gate ? 1.0f : 0.0f;
 
-    // The second filter's coefficient moves only with smoothing or an LFO on it.
-    const bool f2Modulated = lfo[0].dest == destFilter2 || lfo[1].dest == destFilter2;
-    auto filter2Coeff = [&] (float log2Freq) {
-        float fr = dsp::fastExp2 (log2Freq);
-        fr = clamp (fr, 20.0f, maxCut);
-        fr = std::min (fr, maxF2);
-        return dsp::fastTan (piOverF * fr);
-    };
-    auto filter2InputGain = [&] () {
-        const float d = smoothed[smDrive];
-        return (1.0f + 0.9f * smoothed[smResonance] * (1.0f - smoothed[smResBass]))
-               / (0.55f + 0.45f * std::sqrt (1.0f + 6.0f * d * d));
-    };
-    float g2 = filter2Coeff (smoothed[smFilter2]);
-    float f2In = filter2InputGain();
+    b.filter2Modulated = b.lfo[0].dest == destFilter2 || b.lfo[1].dest == destFilter2;
+    b.filter2G = filter2G (b, smoothed[smFilter2]);
+    b.filter2Gain = filter2Gain (smoothed);
+    // Below G = 1/2 (cutoffs under a quarter of F) a stage's state never leaves the bounds of
+    // its input and its start, and the first stage's clipper bounds the rest by 1.
+    b.fastLadder = b.maxCutoff <= 0.24f * (float) F && std::abs (ladder[0]) <= 2.8f && std::abs (ladder[1]) <= 2.8f
+                   && std::abs (ladder[2]) <= 2.8f;
 
-    // ---- hot state in locals ----
-    double p1 = osc1Phase, p2 = osc2Phase, ps = subPhase;
-    double lfoPhase[2] = { lfo1Phase, lfo2Phase };
-    float lfoHold[2] = { lfo1Hold, lfo2Hold };
-    float lfoOut[2] = { lfo1Value, lfo2Value };
-    if ((float) pitchExact != pitch)
-        pitchExact = pitch;
-    double pitchNow = pitchExact;
-    float thump = thumpEnv, gs = gateSmooth, noiseState = noise;
-    float fLevel = filterLevel, aLevel = ampLevel;
-    std::int32_t fStage = filterStage, aStage = ampStage;
-    std::uint32_t rng = seed;
-    const float gateTarget = gate ? 1.0f : 0.0f;
-    const double tgt = targetNote;
+    b.thumpDecay = thumpDecay;
+    b.weightCoeff = weightCoeff;
+    b.gateCoeff = gateCoeff;
+    b.smoothCoeff = smoothCoeff;
+    return b;
+}
 
-    // Per-sample hand-over from the modulation pass to the filter passes.
-    float cutOctAt[maxOsSamples], xAt[maxOsSamples], kResAt[maxOsSamples], resGainAt[maxOsSamples],
-        f2InAt[maxOsSamples], f2At[maxOsSamples], g2At[maxOsSamples], weightAt[maxOsSamples],
-        gainAt[maxOsSamples], gAt[maxOsSamples];
+namespace
+{
+// The moving state of one voice through the sample loop, in locals.
+struct Running
+{
+    double p1, p2, ps;          // oscillator and sub phases
+    double lfoPhase[2];
+    float lfoHold[2], lfoOut[2];
+    double pitch;
+    float thump, gateSmooth, noise;
+    float fLevel, aLevel;
+    std::int32_t fStage, aStage;
+    std::uint32_t rng;
+    float smoothed[numSmoothed];
+    bool smoothing;
+    // The ladder's states; for the fast form also their values at the sample's start and what
+    // the sample before hands on (see ladderSample).
+    float s[4], p[4], r[3], u4, n4, d4;
+    float svf[2], weightLow;
+};
 
+// What the LFOs do to one sample.
+struct Modulation
+{
+    float pitch = 0.0f, osc2 = 0.0f, pw = 0.0f, cutoff = 0.0f, res = 0.0f, drive = 0.0f, filter2 = 0.0f,
+          amp = 1.0f, noise = 0.0f;
+};
+
+// What the filter stage takes of one sample.
+struct FilterIn
+{
+    float G, a, b;              // u = a - b (G^3 s1 + G^2 s2 + G s3 + s4)
+    float f2G, f2Gain;          // the second filter's coefficient and input gain
+    float weight, vca;
+};
+
+// 1. parameter smoothing
+void smoothParameters (Running& s, const Voice::Block& b) noexcept
+{
+    s.smoothing = false;
+    for (int j = 0; j < numSmoothed; ++j)
+    {
+        float v = s.smoothed[j];
+        v += (b.target[j] - v) * b.smoothCoeff;
+        const float eps = (j == smCutoff || j == smFilter2) ? 0.0001f : 0.00001f;
+        if (std::abs (b.target[j] - v) < eps)
+            v = b.target[j];
+        else
+            s.smoothing = true;
+        s.smoothed[j] = v;
+    }
+}
+
+// 2. the LFOs' outputs of sample i
+void runLfos (Running& s, const Voice::Block& b, int i, float (&now)[2]) noexcept
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        const auto& lfo = b.lfo[k];
+        double ph;
+        if (lfo.synced)
+        {
+            ph = lfo.start + i * lfo.inc;
+            if (std::floor (ph) != std::floor (s.lfoPhase[k]))
+                s.lfoHold[k] = dsp::randomBipolar (s.rng);
+        }
+        else
+        {
+            ph = s.lfoPhase[k] + lfo.inc;
+            if (ph >= 1.0)
+            {
+                ph -= std::floor (ph);
+                s.lfoHold[k] = dsp::randomBipolar (s.rng);
+            }
+        }
+        s.lfoPhase[k] = ph;
+        // A free phase is already 0..1 unless it was handed over negative.
+        const double frac = (lfo.synced || ph < 0.0) ? ph - std::floor (ph) : ph;
+        now[k] = lfoShape (lfo.wave, (float) frac, s.lfoHold[k]);
+    }
+}
+
+// 3.-4. depths, cross-modulated by the other LFO's previous output, then destinations
+Modulation modulate (Running& s, const Voice::Block& b, const float (&now)[2]) noexcept
+{
+    float d[2] = { s.smoothed[smDepth1], s.smoothed[smDepth2] };
+    if (b.lfo[1].dest == destOtherDepth)
+        d[0] = clamp (s.smoothed[smDepth1] + s.smoothed[smDepth2] * s.lfoOut[1], -1.0f, 1.0f);
+    if (b.lfo[0].dest == destOtherDepth)
+        d[1] = clamp (s.smoothed[smDepth2] + s.smoothed[smDepth1] * s.lfoOut[0], -1.0f, 1.0f);
+    s.lfoOut[0] = now[0];
+    s.lfoOut[1] = now[1];
+
+    Modulation m;
+    for (int k = 0; k < 2; ++k)
+    {
+        const float v = now[k], dk = d[k], vd = v * dk;
+        switch (b.lfo[k].dest)
+        {
+            case destPitch: m.pitch += 12.0f * vd; break;
+            case destOsc2: m.osc2 += 12.0f * vd; break;
+            case destPw: m.pw += 0.45f * vd; break;
+            case destCutoff: m.cutoff += 5.0f * vd; break;
+            case destRes: m.res += vd; break;
+            case destDrive: m.drive += vd; break;
+            case destFilter2: m.filter2 += 5.0f * vd; break;
+            case destAmp:
+            {
+                const float sigma = dk >= 0.0f ? 1.0f : -1.0f;
+                m.amp *= std::max (0.0f, 1.0f - 0.5f * std::abs (dk) * (1.0f - v * sigma));
+                break;
+            }
+            case destNoise: m.noise += 0.5f * vd + 0.5f * std::abs (dk); break;
+            default: break; // PAN is the mixer's; the other depth was handled above
+        }
+    }
+    return m;
+}
+
+// 8. phases; with SYNC oscillator 2 restarts at the exact point oscillator 1 wrapped
+void advancePhases (Running& s, const Voice::Block& b, double inc1, double inc2) noexcept
+{
+    s.p1 += inc1;
+    if (s.p1 >= 1.0)
+    {
+        s.p1 -= 1.0;
+        if (b.sync)
+            s.p2 = (s.p1 / std::max (inc1, 1e-9)) * inc2;
+        else
+            s.p2 += inc2;
+    }
+    else
+    {
+        s.p2 += inc2;
+    }
+    if (s.p2 >= 1.0)
+        s.p2 -= std::floor (s.p2);
+    s.ps += inc1 * 0.5;
+    if (s.ps >= 1.0)
+        s.ps -= 1.0;
+}
+
+// 19. The ladder: four zero-delay one-pole stages y = s (1 - G) + G sat (c t) / c of their
+// input t (c = 1 for the first, 1.05 for the others). Returns the last stage's output.
+//
+// In the fast form the stages hand their outputs on as a numerator N and a denominator D, so
+// no division stands between one sample's last stage and the next sample's first, and the
+// later stages' clamps are left out: with G at most 1/2 and the states within 2.8 they can
+// never act (each stage's output stays within its input's and its state's bounds, and the
+// first stage's clipper keeps its input within 1). With the states at a sample's start p
+// and after it s = 2 N / D_k - p, the next sample's D times its feedback sum is
+// 2 scale (G^3 r1 + G^2 r2 + G r3) u4 + 2 scale n4 minus D times the same sum over p, where
+// r holds each stage's numerator times the later stages' denominator factors.
+float ladderSample (Running& s, const FilterIn& in, bool fast) noexcept
+{
+    const float G = in.G, P = 1.0f - G, G2 = G * G, G3 = G2 * G;
+    float y[4];
+    if (fast)
+    {
+        // u = n / D, with D the last denominator scaled to 0.5..1 (exact; keeps the sums in range)
+        const float scale = dsp::unitScale (s.d4);
+        const float D = s.d4 * scale;
+        const float carried = (G3 * s.r[0] + G2 * s.r[1] + G * s.r[2]) * s.u4 + s.n4;
+        const float n = D * (in.a + in.b * (G3 * s.p[0] + G2 * s.p[1] + G * s.p[2] + s.p[3])) - (in.b + in.b) * scale * carried;
+
+        // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3)
+        const float A1 = s.s[0] * P;
+        const float nn = n * n, DD = D * D;
+        const float T1 = nn * (1.0f / 3.0f) + DD, T2 = nn * (1.0f / 27.0f) + DD;
+        float num[4], den[4], U[4];
+        if (std::abs (n) <= 3.0f * D)
+        {
+            num[0] = A1 * D * T1 + G * n * T2;
+            den[0] = D * T1;
+        }
+        else
+        {
+            num[0] = A1 + (n > 0.0f ? G : -G);
+            den[0] = 1.0f;
+        }
+        // stages 2..4: U = (1.05^2 / 3) N^2 + D^2 is the factor the denominator takes on
+        for (int k = 1; k < 4; ++k)
+        {
+            const float q = num[k - 1] * num[k - 1], r = den[k - 1] * den[k - 1];
+            U[k] = q * (1.05f * 1.05f / 3.0f) + r;
+            const float V = q * (1.05f * 1.05f / 27.0f) + r;
+            den[k] = den[k - 1] * U[k];
+            num[k] = s.s[k] * P * den[k - 1] * U[k] + G * num[k - 1] * V;
+        }
+        s.r[0] = num[0] * U[1] * U[2];
+        s.r[1] = num[1] * U[2];
+        s.r[2] = num[2];
+        s.u4 = U[3];
+        s.n4 = num[3];
+        s.d4 = den[3];
+        for (int k = 0; k < 4; ++k)
+            y[k] = num[k] / den[k];
+    }
+    else
+    {
+        constexpr float stageGain = 1.05f, inv105 = 1.0f / 1.05f;
+        const float u = in.a - in.b * (G3 * s.s[0] + G2 * s.s[1] + G * s.s[2] + s.s[3]);
+        y[0] = s.s[0] + (dsp::saturate (u) - s.s[0]) * G;
+        y[1] = s.s[1] + (dsp::saturate (stageGain * y[0]) * inv105 - s.s[1]) * G;
+        y[2] = s.s[2] + (dsp::saturate (stageGain * y[1]) * inv105 - s.s[2]) * G;
+        y[3] = s.s[3] + (dsp::saturate (stageGain * y[2]) * inv105 - s.s[3]) * G;
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        s.p[k] = s.s[k];
+        s.s[k] = y[k] + y[k] - s.s[k];
+    }
+    return y[3];
+}
+
+// 20.-23. second filter, WEIGHT and VCA of one sample after the ladder
+float filterSample (Running& s, const Voice::Block& b, const FilterIn& in) noexcept
+{
+    const float y4 = ladderSample (s, in, b.fastLadder);
+
+    const float g = in.f2G, k2 = b.filter2Damping;
+    const float x2 = y4 * in.f2Gain;
+    const float band = (s.svf[0] + g * (x2 - s.svf[1])) / (1.0f + g * (g + k2));
+    const float low = s.svf[1] + g * band;
+    s.svf[0] = 2.0f * band - s.svf[0];
+    s.svf[1] = 2.0f * low - s.svf[1];
+    float z = b.filter2Type == 0 ? x2 - k2 * band - low : (b.filter2Type == 1 ? k2 * band : low);
+
+    const float W = in.weight;
+    s.weightLow = s.weightLow + (z - s.weightLow) * b.weightCoeff;
+    if (W > 0.0f)
+        z = dsp::saturate (clamp ((1.0f + 0.7f * W) * (z + 1.7f * W * s.weightLow), -3.0f, 3.0f)) / (1.0f + 0.35f * W);
+
+    float out = z * in.vca;
+    if (! std::isfinite (out))
+    {
+        // extreme settings can blow the filters up: clear them and carry on
+        for (int k = 0; k < 4; ++k)
+            s.s[k] = s.p[k] = 0.0f;
+        s.r[0] = s.r[1] = s.r[2] = s.n4 = 0.0f;
+        s.u4 = s.d4 = 1.0f;
+        s.svf[0] = s.svf[1] = 0.0f;
+        out = 0.0f;
+    }
+    return out;
+}
+} // namespace
+
+float Voice::renderSamples (const Block& b, float* out, int numOs) noexcept
+{
+    Running s;
+    s.p1 = osc1Phase;
+    s.p2 = osc2Phase;
+    s.ps = subPhase;
+    s.lfoPhase[0] = lfo1Phase;
+    s.lfoPhase[1] = lfo2Phase;
+    s.lfoHold[0] = lfo1Hold;
+    s.lfoHold[1] = lfo2Hold;
+    s.lfoOut[0] = lfo1Value;
+    s.lfoOut[1] = lfo2Value;
+    s.pitch = glidePitch();
+    s.thump = thumpEnv;
+    s.gateSmooth = gateSmooth;
+    s.noise = noise;
+    s.fLevel = filterLevel;
+    s.aLevel = ampLevel;
+    s.fStage = filterStage;
+    s.aStage = ampStage;
+    s.rng = seed;
+    std::copy (smoothed, smoothed + numSmoothed, s.smoothed);
+    s.smoothing = b.smoothing;
+    for (int k = 0; k < 4; ++k)
+    {
+        s.s[k] = ladder[k];
+        s.p[k] = -ladder[k]; // nothing carried before the first sample
+    }
+    s.r[0] = s.r[1] = s.r[2] = s.n4 = 0.0f;
+    s.u4 = s.d4 = 1.0f;
+    std::copy (svf, svf + 2, s.svf);
+    s.weightLow = weightLow;
+
+    const float* c = b.envCoeff;
+    const bool f2Moves = b.smoothing || b.filter2Modulated;
+    float blockPeak = 0.0f;
     for (int i = 0; i < numOs; ++i)
     {
-        // 1. parameter smoothing
-        if (smoothing)
-        {
-            smoothing = false;
-            for (int j = 0; j < numSmoothed; ++j)
-            {
-                float v = smoothed[j];
-                v += (target[j] - v) * smoothCoeff;
-                const float eps = (j == smCutoff || j == smFilter2) ? 0.0001f : 0.00001f;
-                if (std::abs (target[j] - v) < eps)
-                    v = target[j];
-                else
-                    smoothing = true;
-                smoothed[j] = v;
-            }
-            f2In = filter2InputGain();
-            if (! f2Modulated)
-                g2 = filter2Coeff (smoothed[smFilter2]);
-        }
-
-        // 2. LFOs
-        float lfoNow[2];
-        for (int k = 0; k < 2; ++k)
-        {
-            double ph;
-            if (lfo[k].synced)
-            {
-                ph = lfo[k].start + i * lfo[k].inc;
-                if (std::floor (ph) != std::floor (lfoPhase[k]))
-                    lfoHold[k] = dsp::randomBipolar (rng);
-            }
-            else
-            {
-                ph = lfoPhase[k] + lfo[k].inc;
-                if (ph >= 1.0)
-                {
-                    ph -= std::floor (ph);
-                    lfoHold[k] = dsp::randomBipolar (rng);
-                }
-            }
-            lfoPhase[k] = ph;
-            // A free phase is already 0..1 unless it was handed over negative.
-            const double frac = (lfo[k].synced || ph < 0.0) ? ph - std::floor (ph) : ph;
-            lfoNow[k] = lfoShape (lfo[k].wave, (float) frac, lfoHold[k]);
-        }
-
-        // 3. depths, cross-modulated by the other LFO's previous output
-        float d[2] = { smoothed[smDepth1], smoothed[smDepth2] };
-        if (lfo[1].dest == destOtherDepth)
-            d[0] = clamp (smoothed[smDepth1] + smoothed[smDepth2] * lfoOut[1], -1.0f, 1.0f);
-        if (lfo[0].dest == destOtherDepth)
-            d[1] = clamp (smoothed[smDepth2] + smoothed[smDepth1] * lfoOut[0], -1.0f, 1.0f);
-        lfoOut[0] = lfoNow[0];
-        lfoOut[1] = lfoNow[1];
-
-        // 4. destinations
-        float modPitch = 0.0f, modOsc2 = 0.0f, modPw = 0.0f, modCut = 0.0f, modRes = 0.0f, modDrive = 0.0f,
-              modF2 = 0.0f, ampFactor = 1.0f, modNoise = 0.0f;
-        for (int k = 0; k < 2; ++k)
-        {
-            const float v = lfoNow[k], dk = d[k], vd = v * dk;
-            switch (lfo[k].dest)
-            {
-                case destPitch: modPitch += 12.0f * vd; break;
-                case destOsc2: modOsc2 += 12.0f * vd; break;
-                case destPw: modPw += 0.45f * vd; break;
-                case destCutoff: modCut += 5.0f * vd; break;
-                case destRes: modRes += vd; break;
-                case destDrive: modDrive += vd; break;
-                case destFilter2: modF2 += 5.0f * vd; break;
-                case destAmp:
-                {
-                    const float sigma = dk >= 0.0f ? 1.0f : -1.0f;
-                    ampFactor *= std::max (0.0f, 1.0f - 0.5f * std::abs (dk) * (1.0f - v * sigma));
-                    break;
-                }
-                case destNoise: modNoise += 0.5f * vd + 0.5f * std::abs (dk); break;
-                default: break; // PAN is the mixer's; the other depth was handled above
-            }
-        }
+        if (s.smoothing)
+            smoothParameters (s, b);
+        float now[2];
+        runLfos (s, b, i, now);
+        const Modulation m = modulate (s, b, now);
 
         // 5.-7. glide, THUMP, notes
-        pitchNow += (tgt - pitchNow) * gc;
-        const float pitchF = (float) pitchNow;
-        thump *= thumpDecay;
-        const float bend = thumpDepth * thump * thump;
-        const float base = pitchF + modPitch + bend + drift1 - 69.0f;
-        const double inc1 = clamp ((double) (dsp::fastExp2 ((base + tune1) * (1.0f / 12.0f)) * incScale), 1e-7, 0.45);
-        const double inc2 = clamp ((double) (dsp::fastExp2 ((base + tune2 + modOsc2 + drift2) * (1.0f / 12.0f)) * incScale), 1e-7, 0.45);
+        s.pitch += (b.targetNote - s.pitch) * b.glideCoeff;
+        s.thump *= b.thumpDecay;
+        const float bend = b.thumpDepth * s.thump * s.thump;
+        const float base = (float) s.pitch + m.pitch + bend + b.drift1 - 69.0f;
+        const double inc1 = clamp ((double) (dsp::fastExp2 ((base + b.tune1) * (1.0f / 12.0f)) * b.incScale), 1e-7, 0.45);
+        const double inc2 = clamp ((double) (dsp::fastExp2 ((base + b.tune2 + m.osc2 + b.drift2) * (1.0f / 12.0f)) * b.incScale), 1e-7, 0.45);
+        advancePhases (s, b, inc1, inc2);
 
-        // 8. phases; with SYNC oscillator 2 restarts at the exact point oscillator 1 wrapped
-        p1 += inc1;
-        if (p1 >= 1.0)
-        {
-            p1 -= 1.0;
-            if (syncOn)
-                p2 = (p1 / std::max (inc1, 1e-9)) * inc2;
-            else
-                p2 += inc2;
-        }
-        else
-        {
-            p2 += inc2;
-        }
-        if (p2 >= 1.0)
-            p2 -= std::floor (p2);
-        ps += inc1 * 0.5;
-        if (ps >= 1.0)
-            ps -= 1.0;
-
-        // 10.-13. oscillators, noise, sub
-        float o1 = oscillator (wave1, p1, inc1, clamp (pw1 + modPw, 0.03f, 0.97f));
-        const float r = dsp::randomBipolar (rng);
-        noiseState += (r - noiseState) * 0.45f;
-        float o2 = wave2 == 3 ? 1.6f * noiseState : oscillator (wave2, p2, inc2, clamp (pw2 + modPw, 0.03f, 0.97f));
+        // 10.-14. oscillators, noise, sub, folds
+        float o1 = oscillator (b.wave1, s.p1, inc1, clamp (b.pw1 + m.pw, 0.03f, 0.97f));
+        const float r = dsp::randomBipolar (s.rng);
+        s.noise += (r - s.noise) * 0.45f;
+        float o2 = b.wave2 == 3 ? 1.6f * s.noise : oscillator (b.wave2, s.p2, inc2, clamp (b.pw2 + m.pw, 0.03f, 0.97f));
         const double dtSub = inc1 * 0.5;
-        const float sub = (float) ((ps < 0.5 ? 1.0 : -1.0) + blep (ps, dtSub) - blep (wrapUnit (ps - 0.5), dtSub));
-
-        // 14. folds
-        if (doFold1)
-            o1 += (dsp::sinQuarterTurns (o1 * fold1Gain) - o1) * fold1Mix;
-        if (doFold2)
-            o2 += (dsp::sinQuarterTurns (o2 * fold2Gain) - o2) * fold2Mix;
+        const float sub = (float) ((s.ps < 0.5 ? 1.0 : -1.0) + blep (s.ps, dtSub) - blep (wrapUnit (s.ps - 0.5), dtSub));
+        if (b.fold1)
+            o1 += (dsp::sinQuarterTurns (o1 * b.fold1Gain) - o1) * b.fold1Mix;
+        if (b.fold2)
+            o2 += (dsp::sinQuarterTurns (o2 * b.fold2Gain) - o2) * b.fold2Mix;
 
         // 15. envelopes, filter then amp
-        envelopeTick (fStage, fLevel, fAtt, fDec, fRel, fSus);
-        envelopeTick (aStage, aLevel, aAtt, aDec, aRel, aSus);
+        envelopeTick (s.fStage, s.fLevel, c[0], c[1], c[2], b.filterSustain);
+        envelopeTick (s.aStage, s.aLevel, c[3], c[4], c[5], b.ampSustain);
 
         // 16.-17. mix and gate smoothing
-        const float mix = o1 * level1 + o2 * level2 + sub * subLevel
-                          + clamp (noiseLevel + modNoise, 0.0f, 1.0f) * noiseState * 1.4f;
-        gs += (gateTarget - gs) * gateCoeff;
+        const float mix = o1 * b.level1 + o2 * b.level2 + sub * b.subLevel
+                          + clamp (b.noiseLevel + m.noise, 0.0f, 1.0f) * s.noise * 1.4f;
+        s.gateSmooth += (b.gateTarget - s.gateSmooth) * b.gateCoeff;
 
-        // 18. cutoff, and what the filters need of this sample. They feed nothing above,
-        // so they run as later passes: the coefficients vectorise, and the filters of the four
-        // voices run side by side (VoiceQuad).
-        cutOctAt[i] = smoothed[smCutoff] + cutoffDrift + envDepth * fLevel + modCut + 4.0f * filterFm * o2;
-        const float kRes = 4.0f * clamp (1.05f * (smoothed[smResonance] + modRes), 0.0f, 1.08f);
-        const float D = modDrive != 0.0f ? clamp (smoothed[smDrive] + modDrive, 0.0f, 1.0f) : smoothed[smDrive];
-        xAt[i] = mix * (1.0f + 6.0f * D * D) * accentGain + r * 0.0001f;
-        kResAt[i] = kRes;
-        resGainAt[i] = 1.0f + 0.9f * kRes * smoothed[smResBass];
-        f2InAt[i] = f2In;
-        if (f2Modulated)
-            f2At[i] = smoothed[smFilter2] + modF2;
-        else
-            g2At[i] = g2;
-        weightAt[i] = smoothed[smWeight];
-        const float a = vca == 0 ? aLevel : (vca == 1 ? gs : 1.0f);
-        gainAt[i] = (1.0f + 0.9f * thumpAmt * thump) * ampFactor * a * velGain;
+        // 18.-19. cutoff, resonance, drive and the ladder's input
+        FilterIn in;
+        const float cutOct = s.smoothed[smCutoff] + b.cutoffOffset + b.envDepth * s.fLevel + m.cutoff + 4.0f * b.filterFm * o2;
+        const float g = dsp::fastTan (b.piOverF * clamp (dsp::fastExp2 (cutOct), 20.0f, b.maxCutoff));
+        in.G = g / (1.0f + g);
+        const float kRes = 4.0f * clamp (1.05f * (s.smoothed[smResonance] + m.res), 0.0f, 1.08f);
+        const float D = m.drive != 0.0f ? clamp (s.smoothed[smDrive] + m.drive, 0.0f, 1.0f) : s.smoothed[smDrive];
+        const float x = mix * (1.0f + 6.0f * D * D) * b.accentGain + r * 0.0001f;
+        const float resGain = 1.0f + 0.9f * kRes * s.smoothed[smResBass];
+        // the ladder's only division, outside its chain from sample to sample
+        const float G2 = in.G * in.G;
+        const float inv = 1.0f / (1.0f + kRes * G2 * G2);
+        in.a = x * resGain * inv;
+        in.b = kRes * (1.0f - in.G) * inv;
+
+        // 20. the second filter's coefficient and input gain, where they move
+        in.f2G = f2Moves ? filter2G (b, s.smoothed[smFilter2] + m.filter2) : b.filter2G;
+        in.f2Gain = b.smoothing ? filter2Gain (s.smoothed) : b.filter2Gain;
+        in.weight = s.smoothed[smWeight];
+
+        // 22. VCA
+        const float a = b.vca == 0 ? s.aLevel : (b.vca == 1 ? s.gateSmooth : 1.0f);
+        in.vca = (1.0f + 0.9f * b.thumpAmount * s.thump) * m.amp * a * b.velocityGain;
+
+        const float y = filterSample (s, b, in);
+        out[i] = y;
+        blockPeak = std::max (std::abs (y), blockPeak);
     }
 
-    // Ladder coefficient G = g / (1 + g), g = tan (pi fc / F), and the moving second filter's.
-    float* const at = inputs + lane;
-    auto input = [&] (int k, int i) -> float& { return at[(k * maxOsSamples + i) * stride]; };
-    dsp::tanOfExp2Block (cutOctAt, gAt, numOs, 20.0f, maxCut, piOverF);
-    if (f2Modulated)
-        dsp::tanOfExp2Block (f2At, g2At, numOs, 20.0f, std::min (maxCut, maxF2), piOverF);
-    for (int i = 0; i < numOs; ++i)
-    {
-        input (inLadderG, i) = gAt[i] / (1.0f + gAt[i]);
-        input (inLadderX, i) = xAt[i];
-        input (inResonance, i) = kResAt[i];
-        input (inResBassGain, i) = resGainAt[i];
-        input (inFilter2Gain, i) = f2InAt[i];
-        input (inFilter2G, i) = g2At[i];
-        input (inWeight, i) = weightAt[i];
-        input (inVcaGain, i) = gainAt[i];
-    }
-    filter2Damping = k2;
-    filter2Type = f2Type;
-
-    osc1Phase = p1;
-    osc2Phase = p2;
-    subPhase = ps;
-    lfo1Phase = lfoPhase[0];
-    lfo2Phase = lfoPhase[1];
-    lfo1Hold = lfoHold[0];
-    lfo2Hold = lfoHold[1];
-    lfo1Value = lfoOut[0];
-    lfo2Value = lfoOut[1];
-    pitchExact = pitchNow;
-    pitch = (float) pitchNow;
-    thumpEnv = thump;
-    gateSmooth = gs;
-    noise = noiseState;
-    filterLevel = fLevel;
-    ampLevel = aLevel;
-    filterStage = fStage;
-    ampStage = aStage;
-    seed = rng;
+    osc1Phase = s.p1;
+    osc2Phase = s.p2;
+    subPhase = s.ps;
+    lfo1Phase = s.lfoPhase[0];
+    lfo2Phase = s.lfoPhase[1];
+    lfo1Hold = s.lfoHold[0];
+    lfo2Hold = s.lfoHold[1];
+    lfo1Value = s.lfoOut[0];
+    lfo2Value = s.lfoOut[1];
+    setGlidePitch (s.pitch);
+    thumpEnv = s.thump;
+    gateSmooth = s.gateSmooth;
+    noise = s.noise;
+    filterLevel = s.fLevel;
+    ampLevel = s.aLevel;
+    filterStage = s.fStage;
+    ampStage = s.aStage;
+    seed = s.rng;
+    std::copy (s.smoothed, s.smoothed + numSmoothed, smoothed);
+    std::copy (s.s, s.s + 4, ladder);
+    std::copy (s.svf, s.svf + 2, svf);
+    weightLow = s.weightLow;
+    return blockPeak;
 }
 } // namespace vesk::pelquen

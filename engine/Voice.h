@@ -8,6 +8,48 @@
 
 namespace vesk::pelquen
 {
+// Names the voice and its side-by-side form share.
+namespace voice
+{
+// Slots of Voice::smoothed.
+enum Smoothed : int
+{
+    smCutoff = 0,   // log2 Hz
+    smResonance,
+    smDrive,
+    smFilter2,      // log2 Hz
+    smWeight,
+    smDepth1,
+    smDepth2,
+    smResBass,
+    numSmoothed
+};
+
+enum LfoDest : int
+{
+    destPitch = 0,
+    destOsc2,
+    destPw,
+    destCutoff,
+    destRes,
+    destDrive,
+    destFilter2,
+    destAmp,
+    destPan,
+    destNoise,
+    destOtherDepth
+};
+
+enum EnvStage : int
+{
+    stageIdle = 0,
+    stageAttack,
+    stageDecay,
+    stageSustain,
+    stageRelease
+};
+} // namespace voice
+
 // One track's monophonic voice, run at four times the output rate: two band-limited
 // oscillators with fold and sync, sub, noise and drift, a saturating four-pole ladder
 // with RES BASS, a second state-variable filter, two envelopes, two LFOs, THUMP, WEIGHT
@@ -44,7 +86,14 @@ public:
     double getOsRate() const noexcept { return osRate; }
 
     // Track entry e (0..55) through the locks: locks[e] when locked, else the track's value.
-    float read (const Values& values, int track, int entry) const noexcept;
+    float read (const Values& values, int track, int entry) const noexcept
+    {
+        if (entry < 0 || entry >= kNumTrackEntries)
+            return 0.0f;
+        if ((lockMask >> entry) & 1u)
+            return locks[entry];
+        return values[(size_t) paramIndex (track, entry)];
+    }
 
     // Starts or slides a note (sequenced trig, or a key release gliding back).
     // Returns true when it slid onto the sounding note (no envelope restart).
@@ -75,39 +124,73 @@ public:
     float render (const Values& values, int track, const Clock& clock,
                   float* osBuffer, int numOsSamples) noexcept;
 
-    // ---- the render in its two stages, so that several voices can share the filter stage ----
+    // ---- the render in steps, so that the four voices can run side by side (VoiceQuad) ----
 
-    // What the filter stage takes per oversampled sample, one array of maxOsSamples * stride
-    // floats each, one after the other; sample i of the voice in lane l is at [i * stride + l].
-    enum FilterInput : int
+    // Whatever holds still for one sub-block (the per-sub-block preparation).
+    struct Block
     {
-        inLadderG = 0, // the ladder's G = g / (1 + g)
-        inLadderX,     // the ladder's input before RES BASS
-        inResonance,   // k, 0..4.32
-        inResBassGain,
-        inFilter2Gain, // the second filter's input gain
-        inFilter2G,
-        inWeight,
-        inVcaGain,
-        numFilterInputs
+        struct Lfo
+        {
+            bool synced = false;
+            double start = 0.0, inc = 0.0; // synced: phase = start + i * inc
+            int wave = 0, dest = 0;
+        };
+        Lfo lfo[2];
+        double glideCoeff = 1.0;
+        double targetNote = 36.0;
+        float envCoeff[6] {};          // 1 - c: F ATTACK, F DECAY, F RELEASE, A ATTACK, A DECAY, A RELEASE
+        float filterSustain = 0.0f, ampSustain = 0.0f;
+        float target[8] {};            // targets of `smoothed`
+        bool smoothing = false;        // some smoothed value is off its target
+        float envDepth = 0.0f;         // octaves of filter envelope
+        float thumpAmount = 0.0f, thumpDepth = 0.0f;
+        float maxCutoff = 20000.0f, maxFilter2 = 20000.0f;
+        float filter2Damping = 2.0f;   // k2
+        int filter2Type = 2;           // 0 HIGH, 1 BAND, else LOW
+        bool filter2Modulated = false; // an LFO moves FILTER 2, so its coefficient moves per sample
+        float filter2G = 0.0f, filter2Gain = 1.0f; // at the block start
+        bool fastLadder = false;       // the ladder's clamps after the first stage cannot act
+        int wave1 = 0, wave2 = 0;
+        float tune1 = 0.0f, tune2 = 0.0f; // semitones, FINE included
+        float pw1 = 0.5f, pw2 = 0.5f;
+        float level1 = 0.0f, level2 = 0.0f, subLevel = 0.0f, noiseLevel = 0.0f;
+        bool fold1 = false, fold2 = false; // fold 2 is off for NOISE
+        float fold1Gain = 1.0f, fold1Mix = 0.0f, fold2Gain = 1.0f, fold2Mix = 0.0f;
+        bool sync = false;
+        float filterFm = 0.0f;
+        int vca = 0;
+        float velocityGain = 1.0f, accentGain = 0.6f;
+        float drift1 = 0.0f, drift2 = 0.0f; // semitones
+        float cutoffOffset = 0.0f;          // key tracking and drift, octaves
+        float incScale = 0.0f;              // 440 / F
+        float piOverF = 0.0f;
+        float gateTarget = 0.0f;
+        // rate constants
+        float thumpDecay = 0.0f, weightCoeff = 0.0f, gateCoeff = 0.0f, smoothCoeff = 0.0f;
     };
-    static constexpr int filterInputSize (int stride) noexcept { return numFilterInputs * maxOsSamples * stride; }
 
-    // Modulation, oscillators and envelopes of numOsSamples (0..64) samples: advances
-    // everything of the voice except the two filters and WEIGHT, whose inputs it writes
-    // into lane `lane` of `inputs` (see FilterInput) and into filter2Damping / filter2Type.
-    void renderModulation (const Values& values, int track, const Clock& clock,
-                           float* inputs, int stride, int lane, int numOsSamples) noexcept;
+    // The per-sub-block preparation of a rendering voice: advances the drift, snaps the
+    // smoothed values when due and returns what the sample loop needs.
+    Block prepareBlock (const Values& values, int track, const Clock& clock) noexcept;
 
-    // After the filter stage wrote numSamples * 4 samples into osBuffer: decimates them into
-    // out and updates `peak` with the sub-block's peak.
+    // The sample loop of one voice alone, the plain form: numOsSamples (0..64) samples into
+    // out. Returns their peak.
+    float renderSamples (const Block& block, float* out, int numOsSamples) noexcept;
+
+    // After numSamples * 4 samples were written into osBuffer: decimates them into out and
+    // updates `peak` with the sub-block's peak.
     void finishRender (float blockPeak, float* osBuffer, float* out, int numSamples) noexcept;
 
     // The same decision process() makes for an idle voice: zeros out and lets the meter fall.
     void skipRender (float* out, int numSamples) noexcept;
 
-    // The WEIGHT low band's one-pole coefficient at the current rate.
-    float getWeightCoeff() const noexcept { return weightCoeff; }
+    // The glide's exact pitch (`pitch` is its rounded copy; a write to `pitch` wins).
+    double glidePitch() const noexcept { return (float) pitchExact != pitch ? (double) pitch : pitchExact; }
+    void setGlidePitch (double p) noexcept
+    {
+        pitchExact = p;
+        pitch = (float) p;
+    }
 
     // ---- state (field order as the engine record documents it) ----
     bool gate = false;
@@ -148,10 +231,6 @@ public:
     // log2 CUTOFF, RESONANCE, DRIVE, log2 FILTER 2, WEIGHT, LFO 1 DEPTH, LFO 2 DEPTH, RES BASS
     float smoothed[8] {};
     bool snap = true;            // the next render starts `smoothed` at its targets
-    // The second filter's damping k2 and type (0 HIGH, 1 BAND, else LOW) for the sub-block
-    // being rendered, set by renderModulation for the filter stage.
-    float filter2Damping = 2.0f;
-    std::int32_t filter2Type = 2;
 
 private:
     // Envelope coefficients depend only on times that rarely move: kept with their inputs.

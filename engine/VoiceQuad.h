@@ -4,34 +4,46 @@
 
 namespace vesk::pelquen
 {
-// The filter stage of a voice (ladder, second filter, WEIGHT, VCA) is one long chain of
-// divisions per sample, so a single voice leaves the vector unit mostly idle. Here the
-// four tracks' voices run it side by side, one voice per lane of a four-float register,
-// for about the price of one. Every lane computes exactly what the voice alone would.
+// The four tracks' voices side by side, one voice per lane. A voice's sample loop is a few
+// short recurrences (phases, envelopes, glide), much arithmetic that depends on them but on
+// no earlier sample, and one long chain: the ladder. So the render runs in passes over the
+// sub-block: the recurrences lane by lane, the free arithmetic over the widest vectors the
+// machine has (several samples of all four lanes at once), and last the ladder, whose
+// chain from one sample to the next is kept short. Each lane computes what
+// Voice::renderSamples computes for its voice alone, operation for operation.
 //
-// Per sub-block: each rendering voice runs renderModulation into its lane of `inputs`
-// (stride 4), then renderFilters runs all four lanes, then each rendering voice takes its
-// samples with laneOutput and finishes with Voice::finishRender.
+// Per sub-block: each rendering voice prepares its block (Voice::prepareBlock), render runs
+// the four lanes at the oversampled rate and finish decimates them. The instruction set is
+// chosen once, at the first render.
 // Audio thread only; nothing here allocates, locks or waits.
 struct VoiceQuad
 {
     static constexpr int lanes = 4;
+    // Per-sample arrays the passes hand each other, lane l of sample i at [i * lanes + l].
+    static constexpr int scratchArrays = 48;
+    static constexpr int scratchFloats = scratchArrays * (Voice::maxOsSamples + 4) * lanes;
 
-    // The lanes' filter inputs; lane l of sample i at [i * lanes + l] of each array.
-    alignas (16) float inputs[Voice::filterInputSize (lanes)] {};
-    // The filter stage's output, interleaved the same way.
-    alignas (16) float output[Voice::maxOsSamples * lanes] {};
+    // The lanes' output; lane l of sample i at [i * lanes + l].
+    alignas (64) float output[Voice::maxOsSamples * lanes] {};
     float peaks[lanes] {};
+    alignas (64) float scratch[scratchFloats] {};
 
-    // Runs the filter stage of numOsSamples for the lanes whose `rendering` flag is set;
-    // a lane that is not rendering leaves its voice alone (its inputs may be stale).
-    void renderFilters (Voice* const (&voices)[lanes], const bool (&rendering)[lanes], int numOsSamples) noexcept;
+    // Renders numOsSamples (0..64) for the lanes whose `rendering` flag is set; blocks[l]
+    // is what voices[l].prepareBlock returned. A lane that is not rendering leaves its voice
+    // alone (its block may be a default one).
+    void render (Voice* const (&voices)[lanes], const Voice::Block (&blocks)[lanes],
+                 const bool (&rendering)[lanes], int numOsSamples) noexcept;
+
+    // After render of 4 * numSamples: each rendering lane's samples through its voice's two
+    // decimators into outs[lane] (numSamples at the output rate), and the voice's peak
+    // meter, as Voice::finishRender does for a voice alone.
+    void finish (Voice* const (&voices)[lanes], const bool (&rendering)[lanes], float* const (&outs)[lanes],
+                 int numSamples) noexcept;
 
     // Copies lane l of `output` into dest (numOsSamples floats).
     void laneOutput (int lane, float* dest, int numOsSamples) const noexcept;
-};
 
-// The filter stage of one voice alone, inputs with stride 1. Writes numOsSamples samples
-// into out and returns their peak.
-float renderFilters (Voice& voice, const float* inputs, float* out, int numOsSamples) noexcept;
+    // The instruction set the lanes run on (for the benchmarks' labels).
+    static const char* targetName() noexcept;
+};
 } // namespace vesk::pelquen

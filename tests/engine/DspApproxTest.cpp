@@ -12,41 +12,31 @@ namespace
 {
 using namespace vesk;
 
-// Relative error of both exp2 forms against the library, across the octave range the
-// cutoffs and note increments use, including exact halves (where the rounding differs).
-TEST (DspApprox, Exp2FormsStayNearFloatRounding)
+// Relative error of exp2 against the library, across the octave range the cutoffs and
+// note increments use, including exact halves (where the rounding picks a side).
+TEST (DspApprox, Exp2StaysNearFloatRounding)
 {
     for (float x = -40.0f; x <= 40.0f; x += 0.0625f / 3.0f)
     {
         SCOPED_TRACE (x);
-        const double want = std::exp2 ((double) x);
-        EXPECT_NEAR (dsp::fastExp2 (x) / want, 1.0, 4.0e-7);
-        EXPECT_NEAR (dsp::fastExp2Branchless (x) / want, 1.0, 4.0e-7);
+        EXPECT_NEAR (dsp::fastExp2 (x) / std::exp2 ((double) x), 1.0, 4.0e-7);
     }
     for (float half : { -2.5f, -0.5f, 0.5f, 1.5f, 10.5f })
-        EXPECT_NEAR (dsp::fastExp2Branchless (half) / std::exp2 ((double) half), 1.0, 4.0e-7) << half;
-    EXPECT_FLOAT_EQ (dsp::fastExp2Branchless (NAN), dsp::fastExp2 (-126.0f));
+        EXPECT_NEAR (dsp::fastExp2 (half) / std::exp2 ((double) half), 1.0, 4.0e-7) << half;
+    EXPECT_FLOAT_EQ (dsp::fastExp2 (NAN), dsp::fastExp2 (-126.0f));
 }
 
-// The block coefficient equals the scalar chain and tan itself, for every block length
-// (the tail past the last group of four takes the scalar path).
-TEST (DspApprox, TanOfExp2BlockMatchesScalarAndTan)
+// A filter's coefficient from its cutoff in octaves, as the voice computes it, stays near
+// tan itself from below the bottom clamp to beyond the top one.
+TEST (DspApprox, FilterCoefficientChainMatchesTan)
 {
     const float rate = 192000.0f, scale = dsp::pi / rate, hi = 20000.0f;
-    for (int n : { 1, 3, 4, 7, 64 })
+    for (int i = 0; i < 64; ++i)
     {
-        SCOPED_TRACE (n);
-        std::vector<float> oct ((size_t) n), got ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            oct[(size_t) i] = 2.0f + 13.0f * (float) i / 64.0f; // 4 Hz .. beyond the top clamp
-        dsp::tanOfExp2Block (oct.data(), got.data(), n, 20.0f, hi, scale);
-        for (int i = 0; i < n; ++i)
-        {
-            const float fc = dsp::clampSelect (dsp::fastExp2Branchless (oct[(size_t) i]), 20.0f, hi);
-            EXPECT_EQ (got[(size_t) i], dsp::fastTan (scale * fc)) << i;
-            const double want = std::tan ((double) scale * std::clamp (std::exp2 ((double) oct[(size_t) i]), 20.0, (double) hi));
-            EXPECT_NEAR (got[(size_t) i] / want, 1.0, 1.0e-6) << i;
-        }
+        const float oct = 2.0f + 13.0f * (float) i / 64.0f; // 4 Hz .. beyond the top clamp
+        const float got = dsp::fastTan (scale * dsp::clamp (dsp::fastExp2 (oct), 20.0f, hi));
+        const double want = std::tan ((double) scale * std::clamp (std::exp2 ((double) oct), 20.0, (double) hi));
+        EXPECT_NEAR (got / want, 1.0, 1.0e-6) << i;
     }
 }
 

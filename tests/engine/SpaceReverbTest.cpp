@@ -291,3 +291,152 @@ TEST (SpaceReverb, UnpreparedReverbLeavesTheOutputAlone)
     r.process (in.data(), in.data(), outL.data(), outR.data(), 64, {});
     EXPECT_TRUE (std::all_of (outL.begin(), outL.end(), [] (float x) { return x == 0.5f; }));
 }
+
+namespace
+{
+// The eight-line network as the description has it, one sample at a time with the
+// library's sines and exponentials.
+struct ReferenceNetwork
+{
+    static constexpr double lineMs[8] = { 29.7, 37.1, 41.1, 43.7, 53.3, 59.1, 67.9, 73.1 };
+    struct Row { double a, b; float c, d, damp, maxDecay; };
+    static constexpr Row shapes[6] = { { 0.4, 1.8, 0.65f, 6, 1, 30 },   { 0.22, 0.55, 0.6f, 2, 1.15f, 2.5f },
+                                      { 0.35, 0.75, 0.78f, 3, 0.35f, 30 }, { 0.18, 0.3, 0.55f, 1, 0.6f, 6 },
+                                      { 0.6, 1.55, 0.7f, 8, 0.7f, 30 },  { 0.8, 1.4, 0.8f, 28, 0.9f, 30 } };
+    double sr;
+    int type;
+    std::vector<float> pre, diff[4], line[8], shim;
+    int preIndex = 0, diffIndex[4] {}, lineIndex[8] {}, shimIndex = 0;
+    float damp[8] {}, size = 0.5f, wetMono = 0, shimLow = 0, shimOut = 0;
+    double modPhase = 0, shimPhase = 0;
+
+    ReferenceNetwork (double rate, int t) : sr (rate), type (t)
+    {
+        pre.assign ((size_t) (int) (0.26 * sr) + 8, 0.0f);
+        const double dms[4] = { 4.77, 3.59, 12.73, 9.31 };
+        for (int k = 0; k < 4; ++k)
+            diff[k].assign ((size_t) std::max (1, (int) std::round (dms[k] * sr / 1000.0)), 0.0f);
+        for (int j = 0; j < 8; ++j)
+            line[j].assign ((size_t) (int) (2.2 * lineMs[j] * sr / 1000.0) + 64, 0.0f);
+        shim.assign ((size_t) (int) (0.1 * sr) + 8, 0.0f);
+    }
+
+    static float lerpRead (const std::vector<float>& m, double p)
+    {
+        const int i = (int) p;
+        const float f = (float) (p - i);
+        return m[(size_t) i] + (m[(size_t) (i + 1) % m.size()] - m[(size_t) i]) * f;
+    }
+
+    void run (const float* inL, const float* inR, float* outL, float* outR, int n, const vesk::SpaceReverb::Params& p)
+    {
+        const auto& s = shapes[type];
+        const float S = std::clamp (p.size, 0.0f, 1.0f), sc = (float) (1.0 - std::exp (-4.0 * M_PI / sr));
+        float h = p.decay > s.maxDecay ? s.maxDecay : p.decay;
+        h = h < 0.2f ? 0.2f : h;
+        const float g = p.freeze ? 1.0f : 1.0f - 0.85f * std::clamp (std::clamp (p.damping, 0.0f, 1.0f) * s.damp, 0.0f, 1.0f);
+        const float u = (float) (1.0 - std::exp (-2.0 * M_PI * 300.0 / sr));
+        const int P = std::clamp ((int) (std::clamp (p.preDelay, 0.0f, 250.0f) * sr / 1000.0), 0, (int) pre.size() - 2);
+        const double W = 0.045 * sr, r = type == 5 ? 0.17 : 0.31;
+        for (int i = 0; i < n; ++i)
+        {
+            size += (S - size) * sc;
+            const double scale = std::min (size * s.b + s.a, 2.2);
+            float x = p.freeze ? 0.0f : (inL[i] + inR[i]) * 0.5f;
+            shimOut = 0;
+            if (type == 4 && ! p.freeze)
+            {
+                shim[(size_t) shimIndex] = wetMono;
+                const double a = shimPhase - std::floor (shimPhase), b = (shimPhase + 0.5) - std::floor (shimPhase + 0.5);
+                double pa = shimIndex - ((1 - a) * W + 2), pb = shimIndex - ((1 - b) * W + 2);
+                while (pa < 0) pa += (double) shim.size();
+                while (pb < 0) pb += (double) shim.size();
+                const float q = (float) (1 - std::abs (2 * a - 1)) * lerpRead (shim, pa) + (float) (1 - std::abs (2 * b - 1)) * lerpRead (shim, pb);
+                shimIndex = (shimIndex + 1) % (int) shim.size();
+                shimPhase += 1.0 / W;
+                shimPhase -= std::floor (shimPhase);
+                shimLow += (q - shimLow) * u;
+                shimOut = q - shimLow;
+                const float v = std::clamp (2.0f * shimOut, -3.0f, 3.0f);
+                x += v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
+            }
+            pre[(size_t) preIndex] = x;
+            float y = pre[(size_t) ((preIndex - P + (int) pre.size()) % (int) pre.size())];
+            preIndex = (preIndex + 1) % (int) pre.size();
+            for (int k = 0; k < 4; ++k)
+            {
+                const float o = diff[k][(size_t) diffIndex[k]] - s.c * y;
+                diff[k][(size_t) diffIndex[k]] = y + s.c * o;
+                diffIndex[k] = (diffIndex[k] + 1) % (int) diff[k].size();
+                y = o;
+            }
+            const double s1 = std::sin (2 * M_PI * modPhase), s2 = std::sin (1.53 * 2 * M_PI * modPhase + 1.1);
+            modPhase += r / sr;
+            modPhase -= std::floor (modPhase);
+            float v[8];
+            for (int j = 0; j < 8; ++j)
+            {
+                double t = lineMs[j] * scale * sr / 1000.0;
+                if (type == 5)
+                    t += (0.08 * j + 0.6) * ((j & 1) ? s1 : s2) * s.d;
+                else if (j == 0 || j == 5)
+                    t += (j == 0 ? s1 : s2) * s.d;
+                t = t < 2 ? 2 : std::min (t, (double) line[j].size() - 4);
+                double pos = lineIndex[j] - t;
+                if (pos < 0)
+                    pos += (double) line[j].size();
+                damp[j] += (lerpRead (line[j], pos) - damp[j]) * g;
+                v[j] = damp[j] * (p.freeze ? 1.0f : (float) std::pow (10.0, -3.0 * t / (sr * h)));
+            }
+            const float L = 0.3f * (v[0] + v[2] + v[4] + v[6]), R = 0.3f * (v[1] + v[3] + v[5] + v[7]);
+            for (int j = 0; j < 8; ++j)
+            {
+                float sum = 0;
+                for (int k = 0; k < 8; ++k)
+                    sum += (__builtin_popcount (j & k) & 1 ? -1.0f : 1.0f) * v[k];
+                line[j][(size_t) lineIndex[j]] = sum * 0.35355338f + ((j & 1) ? -0.35f * y : 0.35f * y);
+                lineIndex[j] = (lineIndex[j] + 1) % (int) line[j].size();
+            }
+            wetMono = (L + R) * 0.5f;
+            const float sh = type == 4 ? 0.7f * shimOut : 0.0f;
+            outL[i] += p.level * (L + sh);
+            outR[i] += p.level * (R + sh);
+        }
+    }
+};
+} // namespace
+
+// The network against the reference above, per character, through a size glide and a
+// frozen stretch: within a relative 1e-5 of the signal's peak.
+TEST (SpaceReverb, NetworkFollowsThePlainPerSampleReference)
+{
+    constexpr int length = 24000; // 0.5 s
+    const auto inL = noiseBurst (2400, length, 5), inR = noiseBurst (2400, length, 6);
+    for (const int type : { 0, 1, 2, 4, 5 })
+    {
+        SCOPED_TRACE (typeName (type));
+        vesk::SpaceReverb r;
+        r.prepare (kRate);
+        ReferenceNetwork ref (kRate, type);
+        vesk::SpaceReverb::Params p;
+        p.type = type;
+        p.decay = 2.0f;
+        std::vector<float> gotL (length), gotR (length), wantL (length), wantR (length);
+        for (int pos = 0; pos < length; pos += 16)
+        {
+            p.size = pos < length / 2 ? 0.6f : 0.3f;  // the size glides
+            p.freeze = pos >= length * 3 / 4;        // and the tail freezes
+            r.process (inL.data() + pos, inR.data() + pos, gotL.data() + pos, gotR.data() + pos, 16, p);
+            ref.run (inL.data() + pos, inR.data() + pos, wantL.data() + pos, wantR.data() + pos, 16, p);
+        }
+        float peak = 0.0f;
+        for (int i = 0; i < length; ++i)
+            peak = std::max ({ peak, std::abs (wantL[(size_t) i]), std::abs (wantR[(size_t) i]) });
+        ASSERT_GT (peak, 1.0e-3f);
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_NEAR (gotL[(size_t) i], wantL[(size_t) i], 1.0e-5f * peak) << "sample " << i;
+            ASSERT_NEAR (gotR[(size_t) i], wantR[(size_t) i], 1.0e-5f * peak) << "sample " << i;
+        }
+    }
+}

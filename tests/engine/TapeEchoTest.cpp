@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -275,4 +276,119 @@ TEST (TapeEcho, PingPongAlternatesSides)
     EXPECT_GT (energy (out.right, 2000), 1e4 * energy (out.left, 2000));
     EXPECT_GT (energy (out.left, 3000), 1e4 * energy (out.right, 3000));
     EXPECT_GT (energy (out.left, 3000), 0.01);
+}
+
+namespace
+{
+// TAPE and BUCKET as the description has them, one sample at a time with the library's
+// sines for the wow and the flutter.
+struct ReferenceEcho
+{
+    double sr;
+    int type;
+    std::vector<float> bl, br;
+    int w = 0;
+    double delay = 0, wow = 0, flutter = 0;
+    float toneL = 0, toneR = 0, tone2L = 0, tone2R = 0, lowL = 0, lowR = 0;
+
+    ReferenceEcho (double rate, int t) : sr (rate), type (t), bl ((size_t) (int) (4 * rate) + 16), br (bl.size()) {}
+
+    float read (const std::vector<float>& m, double p) const
+    {
+        const int h = (int) m.size(), I = (int) p;
+        const float f = (float) (p - I);
+        const float y0 = m[(size_t) ((I - 1 + h) % h)], y1 = m[(size_t) (I % h)], y2 = m[(size_t) ((I + 1) % h)],
+                    y3 = m[(size_t) ((I + 2) % h)];
+        return y1 + f * (0.5f * (y2 - y0) + f * (y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3 + f * (0.5f * (y3 - y0) + 1.5f * (y1 - y2))));
+    }
+
+    void run (const float* in, float* outL, float* outR, int n, const vesk::TapeEcho::Params& p)
+    {
+        const int h = (int) bl.size(), m = h - 8;
+        const double target = std::min (p.time, (double) m);
+        if (delay <= 0)
+            delay = target;
+        const double v = 1.0 - std::exp (-1.0 / (0.12 * sr));
+        const float f = std::clamp (type == 2 ? std::min (p.tone, 3000.0f) : p.tone, 200.0f, 16000.0f);
+        const float g = (float) (1.0 - std::exp (-2.0 * M_PI * f / sr));
+        const float c = (float) (1.0 - std::exp (-2.0 * M_PI * (type == 2 ? 140.0 : 90.0) / sr));
+        const double depth = type == 2 ? 0.35 * p.wow : p.wow;
+        const float k = type == 2 ? 1.8f : 1.1f, F = std::clamp (p.feedback, 0.0f, 1.05f);
+        auto shape = [k] (float y) {
+            const float z = std::clamp (y * k, -3.0f, 3.0f);
+            return z * (z * z + 27.0f) / (9.0f * z * z + 27.0f) / k;
+        };
+        for (int j = 0; j < n; ++j)
+        {
+            delay += (target - delay) * v;
+            double d = delay + depth * (0.0035 * sr * std::sin (2 * M_PI * wow) + 0.0006 * sr * std::sin (2 * M_PI * flutter));
+            d = std::clamp (d, 1.0, (double) m);
+            double pos = w - d;
+            while (pos < 0)
+                pos += h;
+            const float eL = read (bl, pos), eR = read (br, pos);
+            float xL = (toneL += (eL - toneL) * g), xR = (toneR += (eR - toneR) * g);
+            if (type == 2)
+            {
+                xL = (tone2L += (xL - tone2L) * g);
+                xR = (tone2R += (xR - tone2R) * g);
+            }
+            lowL += (xL - lowL) * c;
+            lowR += (xR - lowR) * c;
+            const float hL = xL - lowL, hR = xR - lowR;
+            bl[(size_t) w] = in[j] + shape (F * hL);
+            br[(size_t) w] = in[j] + shape (F * hR);
+            w = (w + 1) % h;
+            outL[j] += (type == 2 ? hL : eL) * p.level;
+            outR[j] += (type == 2 ? hR : eR) * p.level;
+            wow += (type == 2 ? 0.9 : 0.55) / sr;
+            wow -= std::floor (wow);
+            flutter += 6.3 / sr;
+            flutter -= std::floor (flutter);
+        }
+    }
+};
+} // namespace
+
+// The wow and flutter of TAPE and BUCKET against the reference above, over 16-sample and
+// 512-sample calls: within a relative 1e-5 of the signal's peak.
+TEST (TapeEcho, WowAndFlutterFollowThePlainPerSampleReference)
+{
+    constexpr int length = 48000;
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    std::vector<float> in (length, 0.0f);
+    for (int i = 0; i < 4800; ++i)
+        in[(size_t) i] = dist (rng);
+    for (const int type : { 0, 2 })
+        for (const int call : { 16, 512 })
+        {
+            SCOPED_TRACE (std::string (typeName (type)) + ", calls of " + std::to_string (call));
+            vesk::TapeEcho echo;
+            echo.prepare (kRate);
+            ReferenceEcho ref (kRate, type);
+            vesk::TapeEcho::Params p;
+            p.type = type;
+            p.time = 6000.0;
+            p.feedback = 0.8f;
+            p.tone = 4200.0f;
+            p.wow = 1.0f;
+            p.level = 1.0f;
+            std::vector<float> gotL (length), gotR (length), wantL (length), wantR (length);
+            for (int pos = 0; pos < length; pos += call)
+            {
+                const int n = std::min (call, length - pos);
+                echo.process (in.data() + pos, in.data() + pos, gotL.data() + pos, gotR.data() + pos, n, p);
+                ref.run (in.data() + pos, wantL.data() + pos, wantR.data() + pos, n, p);
+            }
+            float peak = 0.0f;
+            for (const float x : wantL)
+                peak = std::max (peak, std::abs (x));
+            ASSERT_GT (peak, 1.0e-2f);
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_NEAR (gotL[(size_t) i], wantL[(size_t) i], 1.0e-5f * peak) << "sample " << i;
+                ASSERT_NEAR (gotR[(size_t) i], wantR[(size_t) i], 1.0e-5f * peak) << "sample " << i;
+            }
+        }
 }

@@ -1,4 +1,4 @@
-// The four voices' filter stage run side by side must give each voice exactly what it
+// The four voices run side by side, decimators included, must give each voice what it
 // gives alone: lanes never leak into each other, an idle lane's voice is left alone, and
 // the engine's output matches the engine rendering every voice by itself.
 
@@ -116,7 +116,7 @@ TEST_P (QuadLanes, EachLaneMatchesItsVoiceAlone)
 
     const int lengths[] = { 16, 3, 16, 16, 7, 1, 16 };
     float os[Voice::maxOsSamples];
-    float outAlone[Voice::maxSubBlock], outQuad[Voice::maxSubBlock];
+    float outAlone[Voice::maxSubBlock];
     float scale[4] {};
     Voice::Clock clock;
 
@@ -131,26 +131,30 @@ TEST_P (QuadLanes, EachLaneMatchesItsVoiceAlone)
             }
 
         bool rendering[4];
+        Voice::Block blocks[4];
         for (int t = 0; t < 4; ++t)
         {
             rendering[t] = quadVoices[t].wantsRender (values, t);
             if (rendering[t])
-                quadVoices[t].renderModulation (values, t, clock, quad->inputs, VoiceQuad::lanes, t, 4 * n);
+                blocks[t] = quadVoices[t].prepareBlock (values, t, clock);
         }
-        quad->renderFilters (lanes, rendering, 4 * n);
+        const Voice quadBefore[4] { quadVoices[0], quadVoices[1], quadVoices[2], quadVoices[3] };
+        float outQuads[4][Voice::maxSubBlock];
+        float* const outs[4] { outQuads[0], outQuads[1], outQuads[2], outQuads[3] };
+        quad->render (lanes, blocks, rendering, 4 * n);
+        quad->finish (lanes, rendering, outs, n);
 
         for (int t = 0; t < 4; ++t)
         {
             SCOPED_TRACE ("track " + std::to_string (t) + ", sub-block " + std::to_string (block));
             const Voice before = alone[t];
             alone[t].process (values, t, clock, os, outAlone, n);
-            if (rendering[t])
+            float* const outQuad = outQuads[t];
+            if (! rendering[t])
             {
-                quad->laneOutput (t, os, 4 * n);
-                quadVoices[t].finishRender (quad->peaks[t], os, outQuad, n);
-            }
-            else
-            {
+                // A lane that does not render leaves its voice's decimators alone.
+                EXPECT_EQ (std::vector<float> (quadBefore[t].halfBandHigh.history, quadBefore[t].halfBandHigh.history + 62),
+                           std::vector<float> (quadVoices[t].halfBandHigh.history, quadVoices[t].halfBandHigh.history + 62));
                 quadVoices[t].skipRender (outQuad, n);
                 // A lane that does not render leaves its voice's filters alone.
                 EXPECT_EQ (std::vector<float> (before.ladder, before.ladder + 4),
