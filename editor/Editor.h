@@ -333,6 +333,7 @@ public:
 
     // Status line and hint line.
     juce::String statusText;
+    juce::uint32 ticksRun = 0; // timer ticks so far, for whoever must know one has run
     juce::uint32 statusMs = 0;
     juce::String hintText;
 

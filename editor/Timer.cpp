@@ -61,6 +61,7 @@ void VeskPelquenEditor::timerCallback()
 {
     for (const auto& duty : tickDuties())
         (this->*duty.run)();
+    ++ticksRun;
 }
 
 //==============================================================================

@@ -209,7 +209,7 @@ TEST_F (EditorBinding, AKnobsValueBubbleLivesOnTheSurface)
     editor->setSize (1200, 1100);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pump (50);
+    waitFor ([&] { return editor->getPeer() != nullptr && editor->isShowing(); });
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);
 
@@ -249,16 +249,16 @@ TEST_F (EditorBinding, AKnobsValueBubbleLivesOnTheSurface)
 
 TEST_F (EditorBinding, TheTimerFollowsOnlyTrackChangesMadeElsewhere)
 {
-    pump (50);
+    ASSERT_TRUE (waitForTicks (1));
     // Chosen here and held at once (a SHIFT-press on another track's strip dot does both).
     editor->selectTrack (2);
     editor->holdStep (9);
-    pump (100);
+    ASSERT_TRUE (waitForTicks (3)); // ticks ran and left the hold alone
     EXPECT_EQ (editor->heldStep, 9);
 
     // Chosen elsewhere (the state restored, MIDI): the next tick follows and lets go.
     processor->currentTrack = 1;
-    pump (100);
+    EXPECT_TRUE (waitFor ([&] { return editor->trackKeys[1].getToggleState() && editor->heldStep == -1; }));
     EXPECT_EQ (editor->trackKeys[1].getToggleState(), true);
     EXPECT_EQ (editor->heldStep, -1);
 }
@@ -321,7 +321,7 @@ TEST_F (EditorBinding, TogglesAndChoicesNameTheirUndoSteps)
 {
     editor->selectTrack (2);
     editor->syncKey.triggerClick();
-    pump (30);
+    ASSERT_TRUE (waitForPosted());
     EXPECT_GE (plain (paramIndex (2, kSync)), 0.5f);
     EXPECT_EQ (lastUndoLabel (*processor), "III  SYNC  ON");
 
@@ -346,7 +346,7 @@ TEST_F (EditorBinding, MuteIsNotLockedAndReturnsToTheTracksState)
     editor->holdStep (4);
     const bool muted = editor->muteKey.getToggleState();
     editor->muteKey.triggerClick();
-    pump (30);
+    ASSERT_TRUE (waitForPosted());
     EXPECT_EQ (editor->statusText, "MUTE IS NOT LOCKED  |  IT IS A PERFORMANCE, NOT A SOUND");
     EXPECT_EQ (plain (paramIndex (0, kMute)) >= 0.5f, muted);
     for (const auto& l : stepOf (0, 4).locks)
@@ -358,7 +358,7 @@ TEST_F (EditorBinding, MuteIsNotLockedAndReturnsToTheTracksState)
 TEST_F (EditorBinding, TrackKeysChooseAndOptionClickMutes)
 {
     editor->trackKeys[2].triggerClick();
-    pump (30);
+    ASSERT_TRUE (waitForPosted());
     EXPECT_EQ (processor->currentTrack.load(), 2);
 
     editor->selectTrack (0);

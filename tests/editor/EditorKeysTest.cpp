@@ -64,7 +64,7 @@ TEST_F (EditorKeys, EscClosesTheOpenPanelAfterLearnAndBeforeTheHeldStep)
     {
         SCOPED_TRACE ((int) panel);
         editor->togglePanel (panel);
-        pump (20);
+        ASSERT_TRUE (waitFor ([&] { return editor->isOpen (panel); }));
         ASSERT_TRUE (editor->isOpen (panel));
         processor->midiMap->startLearn (kSwing);
         editor->holdStep (3);
@@ -74,7 +74,7 @@ TEST_F (EditorKeys, EscClosesTheOpenPanelAfterLearnAndBeforeTheHeldStep)
         EXPECT_LT (processor->midiMap->learnTarget.load(), 0);
         EXPECT_TRUE (editor->isOpen (panel)) << "learning is cancelled first";
         EXPECT_TRUE (editor->keyPressed (esc()));
-        pump (20);
+        EXPECT_TRUE (waitFor ([&] { return ! editor->isOpen (panel); })); // a panel's own Esc closes on the next turn
         EXPECT_FALSE (editor->isOpen (panel));
         EXPECT_EQ (editor->heldStep, 3) << "one thing at a time";
         EXPECT_TRUE (editor->keyPressed (esc()));
@@ -116,7 +116,7 @@ TEST_F (EditorKeys, SpacePlaysAndStopsTheStandalone)
     const auto space = typed (' ');
     EXPECT_TRUE (key (space));
     EXPECT_TRUE (processor->playing.load());
-    pump (80);
+    EXPECT_TRUE (waitFor ([&] { return editor->playKey.getToggleState(); })) << "the tick lights PLAY";
     EXPECT_TRUE (editor->playKey.getToggleState());
     EXPECT_TRUE (key (space));
     EXPECT_FALSE (processor->playing.load());

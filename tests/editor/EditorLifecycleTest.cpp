@@ -29,7 +29,7 @@ TEST_F (EditorLifecycle, OpensAndClosesTwentyTimesInOneProcess)
         auto* editorOf = dynamic_cast<VeskPelquenEditor*> (e.get());
         ASSERT_NE (editorOf, nullptr);
         editorOf->holdStep (round % 64); // some state of its own to let go of
-        pump (40);                       // a tick or so of its timer
+        ASSERT_TRUE (waitFor ([&] { return editorOf->ticksRun >= 1; })); // a tick of its timer
         processor->editorBeingDeleted (e.get());
         e.reset();
         EXPECT_FALSE ((bool) processor->onStatus);
@@ -90,7 +90,8 @@ TEST_F (EditorLifecycle, OpeningTheEditorWhileAudioRunsAllocatesNothingOnTheAudi
         e->setVisible (true);
         e->holdStep (3);
         e->selectTrack (round);
-        pump (150); // the editor's ticks read the audio thread's values meanwhile
+        // The editor's ticks read the audio thread's values meanwhile.
+        ASSERT_TRUE (waitFor ([&] { return e->ticksRun >= 4; }));
         e.reset();
     }
     stop = true;

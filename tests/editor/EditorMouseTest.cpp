@@ -24,11 +24,11 @@ TEST_F (EditorMouse, OptionClickOnTrackKeyFourIsOneMuteStep)
     click (at, left (Mods::altModifier));
     EXPECT_EQ (plain (paramIndex (3, kMute)), 1.0f);
     EXPECT_EQ (editor->chosenTrack(), 0);
-    pump (350); // the naming once more after the release
+    ASSERT_TRUE (settleNaming()); // the naming once more after the release
     EXPECT_EQ (undoLabels(), juce::StringArray ("IV  MUTE"));
 
     click (at, left (Mods::altModifier));
-    pump (350);
+    ASSERT_TRUE (settleNaming());
     EXPECT_EQ (undoLabels(), juce::StringArray ({ "IV  UNMUTE", "IV  MUTE" }));
     undo();
     EXPECT_EQ (plain (paramIndex (3, kMute)), 1.0f);
@@ -40,7 +40,7 @@ TEST_F (EditorMouse, AKnobDragIsNamedAfterItsChange)
     const int index = paramIndex (0, kCutoff);
     setPlain (index, 700.0f);
     processor->apvts.copyState();
-    pump (80);
+    ASSERT_TRUE (waitFor ([&] { return editor->tickValues[(size_t) index] == plain (index); })); // a tick has seen it
     processor->undoManager.clearUndoHistory();
 
     drag (centreOf (cutoff), centreOf (cutoff).translated (0.0f, -50.0f));
@@ -48,7 +48,7 @@ TEST_F (EditorMouse, AKnobDragIsNamedAfterItsChange)
     ASSERT_GT (after, 700.0f);
     EXPECT_EQ (undoLabels(), juce::StringArray (getParamSpec (index).name.toUpperCase() + "  " + textOf (index, 700.0f)
                                                 + " > " + textOf (index, after)));
-    pump (350);
+    ASSERT_TRUE (settleNaming());
     EXPECT_EQ (steps(), 1);
     undo();
     EXPECT_NEAR (plain (index), 700.0f, 0.01f);
@@ -57,7 +57,7 @@ TEST_F (EditorMouse, AKnobDragIsNamedAfterItsChange)
 TEST_F (EditorMouse, PressingAKnobWithoutMovingItRecordsNothing)
 {
     click (centreOf (editor->swingKnob), left());
-    pump (350);
+    ASSERT_TRUE (settleNaming());
     EXPECT_EQ (steps(), 0);
 }
 
@@ -79,8 +79,7 @@ TEST_F (EditorMouse, OptionClickResetIsNamedAfterItsChange)
         processor->apvts.copyState(); // the parameter tree has recorded it, as it does within 500 ms
         editor->refreshTrackControls();
         // A tick: the press compares with it (a loaded machine ticks late).
-        for (int i = 0; i < 300 && editor->tickValues[(size_t) c.index] != plain (c.index); ++i)
-            pump (10);
+        ASSERT_TRUE (waitFor ([&] { return editor->tickValues[(size_t) c.index] == plain (c.index); }));
         ASSERT_EQ (editor->tickValues[(size_t) c.index], plain (c.index));
         processor->undoManager.clearUndoHistory();
 
@@ -88,7 +87,7 @@ TEST_F (EditorMouse, OptionClickResetIsNamedAfterItsChange)
         click (centreOf (c.knob), left (Mods::altModifier));
         const float def = getParamSpec (c.index).def;
         EXPECT_NEAR (plain (c.index), def, 1.0e-3f);
-        pump (350);
+        ASSERT_TRUE (settleNaming());
         EXPECT_EQ (undoLabels(), juce::StringArray (getParamSpec (c.index).name.toUpperCase() + "  " + textOf (c.index, before)
                                                     + " > " + textOf (c.index, plain (c.index))));
         undo();
@@ -116,7 +115,7 @@ TEST_F (EditorMouse, ATempoDragNeverLandsInTheNextClick)
         const float tempo = plain (kTempo);
         // At once: no timer runs between the release and the click.
         click (centreOf (c.next), left(), 0);
-        pump (350);
+        ASSERT_TRUE (settleNaming());
 
         ASSERT_EQ (steps(), 2);
         EXPECT_TRUE (undoLabels()[0].startsWith (c.label));
@@ -133,7 +132,7 @@ TEST_F (EditorMouse, RightClickOnPatternKeyCOpensItsMidiMenuOnly)
     click (centreOf (editor->patternKeys[2]), right());
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_EQ (processor->patternSlot(), 0);
-    pump (80);
+    ASSERT_TRUE (waitForTicks (2)); // the keys follow the pattern at the tick
     EXPECT_TRUE (editor->patternKeys[0].getToggleState());
     EXPECT_EQ (steps(), 0);
 
@@ -172,7 +171,7 @@ TEST_F (EditorMouse, PopupClicksOnCopyPasteAndClearPressNothing)
     }
     EXPECT_FALSE (processor->copiedPattern.has_value());
     EXPECT_TRUE (stepOf (0, 0).trig);
-    pump (350);
+    ASSERT_TRUE (settleNaming());
     EXPECT_EQ (steps(), 0);
 }
 
@@ -186,7 +185,7 @@ TEST_F (EditorMouse, RightClickOnABareModuleSurfaceOpensItsMenu)
     click ({ 745.0f, 300.0f }, right()); // the gap between panels: no zone, a gesture
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_EQ (editor->gestureCount, gestures + 1);
-    pump (350);
+    ASSERT_TRUE (settleNaming());
     EXPECT_EQ (steps(), 0);
 }
 
@@ -194,7 +193,9 @@ TEST_F (EditorMouse, MovesRecordedJustAfterTheReleaseAreStillNamed)
 {
     click ({ 745.0f, 300.0f }, left());
     setPlain (kSwing, 0.25f); // recorded by the parameter tree only later
-    pump (400);
+    const juce::StringArray named ("SWING  " + textOf (kSwing, getParamSpec (kSwing).def) + " > " + textOf (kSwing, 0.25f));
+    EXPECT_TRUE (waitFor ([&] { return undoLabels() == named; }));
+    ASSERT_TRUE (settleNaming (0));
     EXPECT_EQ (undoLabels(), juce::StringArray ("SWING  " + textOf (kSwing, getParamSpec (kSwing).def) + " > " + textOf (kSwing, 0.25f)));
 }
 
@@ -225,12 +226,12 @@ TEST_F (EditorMouse, APressInAViewThatNamesItsEditsOpensNoTransactionOfTheEditor
     editor->content.addAndMakeVisible (view);
     EXPECT_TRUE (VeskPelquenEditor::namesOwnEdits (&view));
     EXPECT_FALSE (VeskPelquenEditor::namesOwnEdits (&editor->seqKey));
-    pump (80);
+    ASSERT_TRUE (waitForTicks (2));
     const auto before = processor->bank.patterns[0];
 
     drag ({ 110.0f, 200.0f }, { 150.0f, 200.0f }, 5);
     EXPECT_TRUE (stepOf (0, 10).trig);
-    pump (350);
+    ASSERT_TRUE (settleNaming());
     EXPECT_EQ (undoLabels(), juce::StringArray ("VIEW  EDIT"));
     EXPECT_EQ (editor->gestureStart, editor->tickValues);
     undo();
@@ -259,7 +260,7 @@ TEST_F (EditorMouse, TheViewsThatNameTheirOwnEditsSaySo)
     {
         SCOPED_TRACE ((int) panel);
         e.togglePanel (panel);
-        pump (20);
+        waitFor ([&] { return openOne() != nullptr; });
         auto* open = openOne();
         ASSERT_NE (open, nullptr);
         EXPECT_TRUE (VeskPelquenEditor::namesOwnEdits (open));
@@ -272,17 +273,19 @@ TEST_F (EditorMouse, APickFromAGlobalChoiceMenuIsNamedAfterIt)
 {
     const auto before = plain (kKeysMode);
     click (centreOf (editor->keysBox), left());
-    pump (100); // the box opens its menu after the press
 
-    // The menu is a window of its own: the next item, then Return.
+    // The menu is a window of its own (the box opens it after the press): the next item, then Return.
     juce::Component* menu = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != editor.get())
-            menu = c;
+    waitFor ([&] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != editor.get())
+                menu = c;
+        return menu != nullptr;
+    });
     ASSERT_NE (menu, nullptr);
     menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
     menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    pump (100);
+    waitFor ([&] { return plain (kKeysMode) != before; });
 
     const float after = plain (kKeysMode);
     ASSERT_NE (after, before);

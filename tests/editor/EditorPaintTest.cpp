@@ -44,7 +44,7 @@ struct EditorPaint : EditorRig
     void SetUp() override
     {
         open();
-        pump (50);
+        ASSERT_TRUE (waitForTicks (1)); // what the first tick shows is in every picture
     }
 };
 

@@ -63,14 +63,14 @@ TEST_F (FillKey, HeldShiftClickedAndReleasedWithTheMouse)
 {
     mouse (fill(), left());
     expectFill (true, false); // held: fills while the button is down
-    pump (80);                // the timer leaves a key held down alone
+    ASSERT_TRUE (waitForTicks (2)); // the timer leaves a key held down alone
     expectFill (true, false);
     mouse (fill(), {});
     expectFill (false, false);
 
     click (fill(), left (juce::ModifierKeys::shiftModifier));
     expectFill (true, true);
-    pump (80);
+    ASSERT_TRUE (waitForTicks (2));
     expectFill (true, true);
 
     mouse (fill(), left());
@@ -89,14 +89,13 @@ TEST_F (FillKey, EscTheMidiActionAndClosingTheWindowChangeAllThreePlaces)
 
     // The MIDI action FILL: the key comes in line at the next tick, a plain click ends it.
     processor->performMidiAction (actionFill);
-    for (int i = 0; i < 300 && ! editor->fillKey.getToggleState(); ++i)
-        pump (10); // a loaded machine ticks late
+    EXPECT_TRUE (waitFor ([&] { return editor->fillKey.getToggleState(); }));
     expectFill (true, true);
     click (fill(), left());
     expectFill (false, false);
 
     processor->performMidiAction (actionFill);
-    pump (80);
+    ASSERT_TRUE (waitFor ([&] { return editor->fillKey.getToggleState(); }));
     editor.reset();
     EXPECT_FALSE (processor->fillOn);
     EXPECT_FALSE (processor->engine.fill.load());

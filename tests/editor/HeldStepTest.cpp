@@ -30,8 +30,8 @@ struct HeldStep : vesk::test::EditorRig
     // A click as the button's own mouse handling ends it.
     static void click (juce::Button& b)
     {
-        b.triggerClick();
-        pump (20);
+        b.triggerClick(); // posted: handled once what was posted after it runs
+        ASSERT_TRUE (waitForPosted());
     }
 
     std::vector<juce::Component*> row() const

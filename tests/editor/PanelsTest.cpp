@@ -228,7 +228,7 @@ TEST_F (EditorPanels, CloseKeyAndEscCloseOnTheNextTurn)
             else
                 shown->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); // the pad's CLOSE: below
 
-            pump (20);
+            waitFor ([&] { return shown == nullptr; }); // closes on the next turn
             EXPECT_EQ (shown, nullptr);
             EXPECT_EQ (openNames(), "");
             EXPECT_FALSE (lit (p));
@@ -246,13 +246,13 @@ TEST_F (EditorPanels, APostedCloseFindsItsPanelGoneAndDoesNothing)
     editor->toggleRandomDock();
     EXPECT_EQ (openNames(), "");
     editor->toggleRandomDock();
-    pump (20);
+    ASSERT_TRUE (waitForPosted()); // the stale close has had its turn
     EXPECT_EQ (openNames(), "RANDOM");
 
     // Another panel took over before the turn.
     editor->randomDock->onClose();
     editor->toggleHistory();
-    pump (20);
+    ASSERT_TRUE (waitForPosted());
     EXPECT_EQ (openNames(), "HISTORY");
 
     // The editor went before the turn.
@@ -273,7 +273,7 @@ TEST_F (EditorPanels, PadCloseKeyClosesOnTheNextTurn)
             close = b;
     ASSERT_NE (close, nullptr);
     click (*close);
-    pump (20);
+    waitFor ([&] { return shown == nullptr; });
     EXPECT_EQ (shown, nullptr);
     EXPECT_FALSE (lit (Panel::pad));
 }
@@ -352,7 +352,7 @@ TEST_F (EditorPanels, WxyzKeyFollowsThePadWhileItsPanelIsClosed)
         pad.setHold (c.hold);
         if (c.panel != (editor->padPanel != nullptr))
             editor->toggleVeskPad();
-        pump (50);
+        EXPECT_TRUE (waitFor ([&] { return lit (Panel::pad) == c.lit; })); // the tick follows the pad
         EXPECT_EQ (lit (Panel::pad), c.lit);
     }
 }
@@ -369,7 +369,7 @@ TEST_F (EditorPanels, DockStateLivesInTheSettingsFile)
 
     // Closing the untouched dock through its CLOSE key, by the mouse, writes the default.
     click (dock.closeKey());
-    pump (20);
+    waitFor ([&] { return editor->randomDock == nullptr; });
     ASSERT_EQ (editor->randomDock, nullptr);
     EXPECT_EQ (stored ("random"), "60|FILTER");
     EXPECT_EQ (stored ("reset"), "(none)");
@@ -411,7 +411,7 @@ TEST_F (EditorPanels, ThisTracksPicksNameTheTrackChosenAtOpening)
     auto& quicks = editor->randomDock->quickButtons();
     ASSERT_EQ (quicks.size(), 5);
     quicks[1]->triggerClick();
-    pump (5);
+    ASSERT_TRUE (waitForPosted());
     EXPECT_EQ (editor->randomDock->getState(), "60|III PATTERN");
     EXPECT_EQ (quicks[0]->getTooltip(), "Tick III, OSC, FILTER, ENVELOPES, LFO, BOTTOM");
     EXPECT_EQ (quicks[4]->getTooltip(), "Tick everything");
@@ -511,7 +511,7 @@ TEST_F (EditorPanels, RollOriginalBackToRandom)
     processor->apvts.copyState();
 
     dock.originalKey().triggerClick();
-    pump (5);
+    ASSERT_TRUE (waitForPosted());
     check ({ true, "BACK TO RANDOM", true, "ORIGINAL: WHAT YOU HAD BEFORE YOU ROLLED", "ORIGINAL" });
     // PATTERN came back with the other values: the original pattern is in its own slot again.
     EXPECT_EQ ((int) plain (kPattern), 0);
@@ -521,7 +521,7 @@ TEST_F (EditorPanels, RollOriginalBackToRandom)
     EXPECT_EQ (processor->presetName, "DEEP");
 
     dock.originalKey().triggerClick();
-    pump (5);
+    ASSERT_TRUE (waitForPosted());
     check ({ true, "ORIGINAL", false, "BACK TO THE ROLL", "BACK TO RANDOM" });
     // What was heard when ORIGINAL was pressed: pattern B chosen, the knob moved.
     EXPECT_EQ ((int) plain (kPattern), 1);
@@ -538,7 +538,7 @@ TEST_F (EditorPanels, RollOriginalBackToRandom)
 
     // The timer keeps the key in line with the processor: a preset load drops the original.
     processor->loadFactoryPreset (1);
-    pump (50);
+    EXPECT_TRUE (waitFor ([&] { return ! dock.originalKey().isVisible(); }));
     EXPECT_FALSE (dock.originalKey().isVisible());
 }
 
@@ -552,7 +552,7 @@ TEST_F (EditorPanels, RollingWhileTheOriginalIsHeardMakesItTheNewOriginal)
 
     dock.roll();
     dock.originalKey().triggerClick();
-    pump (5);
+    ASSERT_TRUE (waitForPosted());
     setPlain (paramIndex (0, kResonance), 0.42f);
     processor->apvts.copyState();
     const auto heard = plain (paramIndex (0, kResonance));
@@ -560,7 +560,7 @@ TEST_F (EditorPanels, RollingWhileTheOriginalIsHeardMakesItTheNewOriginal)
     dock.roll(); // from the original: a fresh snapshot, the edit included
     EXPECT_FALSE (dock.originalKey().getToggleState());
     dock.originalKey().triggerClick();
-    pump (5);
+    ASSERT_TRUE (waitForPosted());
     EXPECT_NEAR (plain (paramIndex (0, kResonance)), heard, 1.0e-4f);
 }
 
@@ -569,7 +569,7 @@ TEST_F (EditorPanels, MidiRandomOpensTheDockAndRollsOnce)
     openEditor();
     processor->undoManager.clearUndoHistory();
     processor->midiRandomRequest = true;
-    pump (50);
+    ASSERT_TRUE (waitFor ([&] { return editor->randomDock != nullptr && ! processor->midiRandomRequest; }));
     ASSERT_NE (editor->randomDock, nullptr);
     EXPECT_TRUE (lit (Panel::random));
     EXPECT_FALSE (processor->midiRandomRequest);
@@ -579,7 +579,7 @@ TEST_F (EditorPanels, MidiRandomOpensTheDockAndRollsOnce)
     // Open already: it rolls with what is ticked there.
     editor->randomDock->setState ("20|LFO");
     processor->midiRandomRequest = true;
-    pump (50);
+    EXPECT_TRUE (waitFor ([&] { return ! processor->midiRandomRequest && undoLabels()[0] == "RANDOM  LFO"; }));
     EXPECT_EQ (undoLabels()[0], "RANDOM  LFO");
     EXPECT_EQ (processor->undoManager.getUndoDescriptions().size(), 2);
 }
@@ -618,7 +618,7 @@ TEST_F (EditorPanels, ResetPanelMessages)
             dock.onRoll ({}, 0.0f);
         else
             dock.actKey().triggerClick();
-        pump (5);
+        ASSERT_TRUE (waitForPosted());
         EXPECT_EQ (dock.message, c.message);
         EXPECT_EQ (processor->undoManager.getUndoDescriptions().size(), c.steps);
     }
@@ -645,8 +645,7 @@ TEST_F (EditorPanels, HistoryListsTheStepsAndGoesBackByTheMouse)
     // Two more steps reach the open panel through its own reload.
     processor->toggleTrig (1, 4);
     processor->toggleTrig (2, 8);
-    for (int i = 0; i < 300 && history.rows().size() != 4; ++i)
-        pump (10); // its reload comes with its timer, late on a loaded machine
+    waitFor ([&] { return history.rows().size() == 4; }); // its reload comes with its timer
     ASSERT_EQ (history.rows().size(), 4);
     EXPECT_EQ (history.rows().row (3).label, "OPENED");
 

@@ -137,14 +137,14 @@ TEST_F (SequenceSection, PlayStopAndRecStandalone)
     editor->recKey.onClick();
     EXPECT_TRUE (processor->recording);
     EXPECT_EQ (editor->statusText, "REC  |  I  |  EACH NOTE YOU PLAY GOES INTO THE STEP NEAREST TO IT");
-    pump (80);
+    EXPECT_TRUE (waitFor ([&] { return editor->recKey.getToggleState() && editor->playKey.getToggleState(); }));
     EXPECT_TRUE (editor->recKey.getToggleState());
     EXPECT_TRUE (editor->playKey.getToggleState());
 
     editor->stopKey.onClick();
     EXPECT_FALSE (processor->playing.load());
     EXPECT_TRUE (processor->recording); // REC stays lit for the next PLAY
-    pump (80);
+    EXPECT_TRUE (waitFor ([&] { return ! editor->playKey.getToggleState(); }));
     EXPECT_FALSE (editor->playKey.getToggleState());
     EXPECT_TRUE (editor->recKey.getToggleState());
 }
@@ -155,7 +155,12 @@ TEST_F (SequenceSection, APatternKeyIsOneNamedStepAndEveryEditFollowsAtOnce)
     choosePattern (2);
     EXPECT_EQ (processor->patternSlot(), 2);
     EXPECT_EQ (undoLabels (*processor), juce::StringArray ("PATTERN C"));
-    pump (80);
+    EXPECT_TRUE (waitFor ([&] {
+        for (int k = 0; k < 8; ++k)
+            if (editor->patternKeys[(size_t) k].getToggleState() != (k == 2))
+                return false;
+        return true;
+    }));
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ (editor->patternKeys[(size_t) k].getToggleState(), k == 2);
 

@@ -68,8 +68,7 @@ TEST_F (Skins, ApplySkinRepaintsEverythingInTheNewSkinAndWritesItAtOnce)
                         (int) juce::ResizableWindow::backgroundColourId, (int) juce::TextButton::buttonColourId })
             EXPECT_EQ (editor->lookAndFeel.findColour (id), fresh.findColour (id)) << id;
 
-        for (int i = 0; i < 40 && probe.paintedIn != skin; ++i)
-            pump (25);
+        EXPECT_TRUE (waitFor ([&] { return probe.paintedIn == skin; }));
         EXPECT_EQ (probe.paintedIn, skin);
     }
     editor->content.removeChildComponent (&holder);

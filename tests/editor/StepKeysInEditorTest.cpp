@@ -63,7 +63,7 @@ TEST_F (StepKeysInEditor, PressAndDragPaintIntoOneUndoStep)
     for (int slot = 3; slot <= 7; ++slot)
         dragTo (stepKey (slot));
     releaseAt (stepKey (7));
-    pump (400); // past any naming after the release
+    ASSERT_TRUE (settleNaming (400)); // past any naming after the release
 
     for (int s = 2; s <= 7; ++s)
         EXPECT_TRUE (stepOf (0, s).trig) << "step " << s + 1;
@@ -141,7 +141,7 @@ TEST_F (StepKeysInEditor, HoldWhileAutomationMovesAParameter)
     processor->undoManager.clearUndoHistory();
 
     holdKey (2, [&] { setPlain (cutoff, 2400.0f); });
-    pump (400);
+    ASSERT_TRUE (settleNaming (400));
 
     EXPECT_EQ (editor->heldStep, 2);
     EXPECT_FALSE (stepOf (0, 2).trig);
@@ -193,7 +193,7 @@ TEST_F (StepKeysInEditor, MicroDragIsOneUndoStep)
     editor->refreshStepDetail();
     EXPECT_EQ (micro.getValue(), mid);
     releaseAt (at (b.getCentre() + juce::Point<float> (b.getWidth() * 0.4f, 0.0f)));
-    pump (400);
+    ASSERT_TRUE (settleNaming (400));
 
     const int written = stepOf (0, 4).micro;
     EXPECT_GT (written, 5);

@@ -41,9 +41,9 @@ struct TopBar : EditorOnDesktop
 
     static juce::AlertWindow* openAlert()
     {
-        pump (30);
-        auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
-        return dynamic_cast<juce::AlertWindow*> (modal);
+        auto alert = [] { return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)); };
+        waitFor ([&] { return alert() != nullptr; }, 1000);
+        return alert();
     }
 };
 
@@ -137,15 +137,15 @@ TEST_F (TopBar, EveryKeyWithItsLookTooltipTargetAndPlace)
 
 TEST_F (TopBar, TheTickShowsTheHeldNameAndLightsMidiWhileLearning)
 {
-    pump (60);
+    ASSERT_TRUE (waitForTicks (1));
     EXPECT_EQ (editor->presetKey.getButtonText(), "INIT");
     processor->presetName = "Dub Floor";
     processor->midiMap->learnTarget = 17;
-    pump (60);
+    EXPECT_TRUE (waitFor ([&] { return editor->presetKey.getButtonText() == "Dub Floor" && editor->midiKey.getToggleState(); }));
     EXPECT_EQ (editor->presetKey.getButtonText(), "Dub Floor");
     EXPECT_TRUE (editor->midiKey.getToggleState());
     processor->midiMap->learnTarget = -1;
-    pump (60);
+    EXPECT_TRUE (waitFor ([&] { return ! editor->midiKey.getToggleState(); }));
     EXPECT_FALSE (editor->midiKey.getToggleState());
 }
 
@@ -252,7 +252,7 @@ TEST_F (TopBar, SaveWritesTheFixedUpNameAndHoldsItOnceTheFileIsThere)
 
 TEST_F (TopBar, AFailedSaveKeepsTheHeldNameAndSaysSo)
 {
-    pump (60);
+    ASSERT_TRUE (waitForTicks (1));
     ASSERT_EQ (editor->presetKey.getButtonText(), "INIT");
 
     // The file's place is taken by a folder that holds something.
@@ -268,7 +268,7 @@ TEST_F (TopBar, AFailedSaveKeepsTheHeldNameAndSaysSo)
     editor->saveChosenFile (presetFile ("Deep 2.0"));
     EXPECT_EQ (lastSaid (*editor), "NOT SAVED  |  DEEP 2.0  |  THE FILE COULD NOT BE WRITTEN");
     EXPECT_EQ (processor->presetName, "INIT");
-    pump (60);
+    ASSERT_TRUE (waitForTicks (2)); // the tick keeps the held name
     EXPECT_EQ (editor->presetKey.getButtonText(), "INIT");
 
     // The dialog still opens (and the folder's failure is left to the write).
@@ -357,11 +357,11 @@ TEST_F (TopBar, TheNameSpotOpensTheCreditsPageOverEverythingAndSpaceClosesIt)
     EXPECT_EQ (page.getBounds(), editor->content.getLocalBounds());
     EXPECT_EQ (editor->content.getIndexOfChildComponent (&page), editor->content.getNumChildComponents() - 1);
     EXPECT_TRUE (page.hasKeyboardFocus (false));
-    pump (300);
+    EXPECT_TRUE (waitFor ([&] { return page.getElapsed() > 0.0f; }));
     EXPECT_GT (page.getElapsed(), 0.0f) << "its timer runs";
 
     peer.handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
-    pump (20);
+    waitFor ([&] { return ! page.isVisible(); });
     EXPECT_FALSE (page.isVisible());
     EXPECT_EQ (page.getParentComponent(), &editor->content) << "it stays, hidden, for the next time";
     EXPECT_FALSE (processor->playing.load()) << "Space went to the page, not to PLAY";
@@ -371,7 +371,7 @@ TEST_F (TopBar, TheNameSpotOpensTheCreditsPageOverEverythingAndSpaceClosesIt)
     EXPECT_TRUE (page.isVisible());
     EXPECT_LT (page.getElapsed(), 0.1f);
     peer.handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    pump (20);
+    waitFor ([&] { return ! page.isVisible(); });
     EXPECT_FALSE (page.isVisible());
     editor->removeFromDesktop();
 }

@@ -179,7 +179,8 @@ TEST (PadPanelDesktopRepaint, TickRepaintsThePadUnlessTheEngineChanged)
     test::DesktopPanel desk (panel);
     ASSERT_TRUE (desk.waitFor ([&] { return ! panel.clips.empty(); })); // shown once
 
-    desk.pump (100);
+    // Past the first paints: a tick's own repaint came after them.
+    ASSERT_TRUE (desk.waitFor ([&] { return ! panel.clips.empty() && panel.clips.back() == panel.getPadArea().expanded (4); }));
     panel.clips.clear();
     ASSERT_TRUE (desk.waitFor ([&] { return panel.clips.size() >= 3; }));
     for (const auto& clip : panel.clips)

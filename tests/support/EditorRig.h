@@ -39,6 +39,22 @@ struct EditorRig : ::testing::Test, MessageLoop
         editor = std::make_unique<VeskPelquenEditor> (*processor);
     }
 
+    // Runs the loop until the editor's timer has ticked `count` more times (a loaded machine
+    // ticks late: waiting a fixed time may see none).
+    bool waitForTicks (int count = 1, int maxMs = 5000)
+    {
+        const auto target = editor->ticksRun + (juce::uint32) count;
+        return waitFor ([this, target] { return editor->ticksRun >= target; }, maxMs);
+    }
+
+    // Past the naming once more after a release: at least that long, then until it has run
+    // (a loaded machine fires it late) and a tick came after it.
+    bool settleNaming (int atLeastMs = 350)
+    {
+        pump (atLeastMs);
+        return waitFor ([this] { return ! editor->nameAgain.isTimerRunning(); }) && waitForTicks (1);
+    }
+
     // Writes the editor's settings file before the editor opens.
     static void storeSettings (const juce::String& skin, const juce::String& scale)
     {

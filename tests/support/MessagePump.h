@@ -35,10 +35,20 @@ bool waitFor (Condition&& condition, int maxMs = 3000)
     return true;
 }
 
+// Runs the loop until every message posted before this call has been handled (a posted
+// call after them comes last); whether that happened within `maxMs`.
+inline bool waitForPosted (int maxMs = 3000)
+{
+    auto done = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([done] { *done = true; });
+    return waitFor ([done] { return *done; }, maxMs);
+}
+
 // For fixtures: test bodies call pump and waitFor as their own.
 struct MessageLoop
 {
     static void pump (int ms) { test::pump (ms); }
+    static bool waitForPosted (int maxMs = 3000) { return test::waitForPosted (maxMs); }
 
     template <typename Condition>
     static bool waitFor (Condition&& condition, int maxMs = 3000)
