@@ -7,19 +7,24 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
 
+# run_suite DIR "CTEST ARGS" CMAKE ARGS...
 run_suite() {
-  local dir=$1; shift
+  local dir=$1 select=$2; shift 2
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$jobs"
   # Tests run with HOME in a throw-away folder; they never see the real one.
   local home; home=$(mktemp -d)
-  HOME="$home" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
+  # shellcheck disable=SC2086
+  HOME="$home" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 $select
   rm -rf "$home"
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=Release
+run_suite build/release "" -DCMAKE_BUILD_TYPE=Release
+# The sanitized app still starts and opens its window; the scripts that time screenshots
+# of its menus and panels run in the optimised build only, where its pace is the user's.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON -DVESK_BUILD_BENCH=OFF
+  run_suite build/asan "-E ^Standalone(WindowSizes|TopBar|Panels|EffectShots)$" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON -DVESK_BUILD_BENCH=OFF
 
 # Thread sanitizer: the soak test only. Any race it reports fails the run.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TSAN=ON -DVESK_BUILD_BENCH=OFF
