@@ -560,32 +560,40 @@ float ladderSample (Running& s, const FilterIn& in, bool fast) noexcept
         // u = n / D, with D the last denominator scaled to 0.5..1 (exact; keeps the sums in range)
         const float scale = dsp::unitScale (s.d4);
         const float D = s.d4 * scale;
-        const float carried = (G3 * s.r[0] + G2 * s.r[1] + G * s.r[2]) * s.u4 + s.n4;
-        const float n = D * (in.a + in.b * (G3 * s.p[0] + G2 * s.p[1] + G * s.p[2] + s.p[3])) - (in.b + in.b) * scale * carried;
+        const float twoBScale = (in.b + in.b) * scale;
+        // the part that waits for the sample before's last stage comes last
+        const float early = D * (in.a + in.b * (G3 * s.p[0] + G2 * s.p[1] + G * s.p[2] + s.p[3]))
+                            - twoBScale * ((G3 * s.r[0] + G2 * s.r[1] + G * s.r[2]) * s.u4);
+        const float n = early - twoBScale * s.n4;
 
-        // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3)
-        const float A1 = s.s[0] * P;
+        // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3).
+        // Its numerator A D (n^2 / 3 + D^2) + G n (n^2 / 27 + D^2), A = s1 (1 - G), is gathered
+        // by powers of n: two steps after n^2 instead of three.
+        const float AD = s.s[0] * P * D;
         const float nn = n * n, DD = D * D;
-        const float T1 = nn * (1.0f / 3.0f) + DD, T2 = nn * (1.0f / 27.0f) + DD;
         float num[4], den[4], U[4];
         if (std::abs (n) <= 3.0f * D)
         {
-            num[0] = A1 * D * T1 + G * n * T2;
-            den[0] = D * T1;
+            num[0] = nn * (AD * (1.0f / 3.0f) + n * (G * (1.0f / 27.0f))) + DD * (AD + G * n);
+            den[0] = nn * (D * (1.0f / 3.0f)) + DD * D;
         }
         else
         {
-            num[0] = A1 + (n > 0.0f ? G : -G);
+            num[0] = s.s[0] * P + (n > 0.0f ? G : -G);
             den[0] = 1.0f;
         }
-        // stages 2..4: U = (1.05^2 / 3) N^2 + D^2 is the factor the denominator takes on
+        // stages 2..4: U = c N^2 + D^2 (c = 1.05^2 / 3) is the factor the denominator takes
+        // on; the numerator A D U + G N (c N^2 / 9 + D^2), A = s (1 - G), by powers of N
+        constexpr float c1 = 1.05f * 1.05f / 3.0f, c2 = 1.05f * 1.05f / 27.0f;
+        const float Gc2 = G * c2;
         for (int k = 1; k < 4; ++k)
         {
-            const float q = num[k - 1] * num[k - 1], r = den[k - 1] * den[k - 1];
-            U[k] = q * (1.05f * 1.05f / 3.0f) + r;
-            const float V = q * (1.05f * 1.05f / 27.0f) + r;
-            den[k] = den[k - 1] * U[k];
-            num[k] = s.s[k] * P * den[k - 1] * U[k] + G * num[k - 1] * V;
+            const float Nin = num[k - 1], Din = den[k - 1];
+            const float q = Nin * Nin, r = Din * Din;
+            const float AD = s.s[k] * P * Din;
+            U[k] = q * c1 + r;
+            den[k] = q * (c1 * Din) + r * Din;
+            num[k] = q * (AD * c1 + Nin * Gc2) + r * (AD + G * Nin);
         }
         s.r[0] = num[0] * U[1] * U[2];
         s.r[1] = num[1] * U[2];

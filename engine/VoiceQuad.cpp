@@ -953,34 +953,39 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
         VF y1, y2, y3;
         if constexpr (fast)
         {
-            const VF third = all (1.0f / 3.0f), ninth27 = all (1.0f / 27.0f);
-            const VF c2third = all (1.05f * 1.05f / 3.0f), c2ninth27 = all (1.05f * 1.05f / 27.0f);
+            const VF third = all (1.0f / 3.0f), c1 = all (1.05f * 1.05f / 3.0f);
             // u = n / D, with D the last denominator scaled to 0.5..1 (exact; keeps the sums in range)
             const VF scale = unitScale (D4);
             const VF D = D4 * scale;
-            const VF carried = (G3 * R1 + G2 * R2 + G * R3) * U4 + N4;
-            const VF n = D * (a + b * (G3 * p1 + G2 * p2 + G * p3 + p4)) - (b + b) * scale * carried;
+            const VF twoBScale = (b + b) * scale;
+            // the part that waits for the sample before's last stage comes last
+            const VF early = D * (a + b * (G3 * p1 + G2 * p2 + G * p3 + p4)) - twoBScale * ((G3 * R1 + G2 * R2 + G * R3) * U4);
+            const VF n = early - twoBScale * N4;
 
-            // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3)
-            const VF A1 = s1 * P;
+            // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3).
+            // Its numerator A D (n^2 / 3 + D^2) + G n (n^2 / 27 + D^2), A = s1 (1 - G), is
+            // gathered by powers of n: two steps after n^2 instead of three.
+            const VF AD1 = s1 * P * D;
             const VF nn = n * n, DD = D * D;
-            const VF T1 = nn * third + DD, T2 = nn * ninth27 + DD;
             const MF inside = hn::Abs (n) <= all (3.0f) * D;
-            const VF N1 = select (inside, A1 * D * T1 + G * n * T2, A1 + select (n > zero, G, hn::Neg (G)));
-            const VF D1 = select (inside, D * T1, one);
+            const VF N1 = select (inside, nn * (AD1 * third + n * (G * all (1.0f / 27.0f))) + DD * (AD1 + G * n),
+                                  s1 * P + select (n > zero, G, hn::Neg (G)));
+            const VF D1 = select (inside, nn * (D * third) + DD * D, one);
 
-            // stages 2..4: U = (1.05^2 / 3) N^2 + D^2 is the factor the denominator takes on
-            auto stage = [&] (VF A, VF Nin, VF Din, VF& Nout, VF& Dout) {
+            // stages 2..4: U = c N^2 + D^2 (c = 1.05^2 / 3) is the factor the denominator takes
+            // on; the numerator A D U + G N (c N^2 / 9 + D^2), A = s (1 - G), by powers of N
+            const VF Gc2 = G * all (1.05f * 1.05f / 27.0f);
+            auto stage = [&] (VF s, VF Nin, VF Din, VF& Nout, VF& Dout) {
                 const VF q = Nin * Nin, r = Din * Din;
-                const VF U = q * c2third + r, V = q * c2ninth27 + r;
-                Dout = Din * U;
-                Nout = A * Din * U + G * Nin * V;
-                return U;
+                const VF AD = s * P * Din;
+                Dout = q * (c1 * Din) + r * Din;
+                Nout = q * (AD * c1 + Nin * Gc2) + r * (AD + G * Nin);
+                return q * c1 + r;
             };
             VF N2, D2, N3, D3;
-            const VF U2 = stage (s2 * P, N1, D1, N2, D2);
-            const VF U3 = stage (s3 * P, N2, D2, N3, D3);
-            U4 = stage (s4 * P, N3, D3, N4, D4);
+            const VF U2 = stage (s2, N1, D1, N2, D2);
+            const VF U3 = stage (s3, N2, D2, N3, D3);
+            U4 = stage (s4, N3, D3, N4, D4);
             R1 = N1 * U2 * U3;
             R2 = N2 * U3;
             R3 = N3;
