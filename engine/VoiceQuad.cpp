@@ -949,38 +949,39 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
     for (int i = 0; i < numOs; ++i)
     {
         const VF G = at (w.G, i), a = at (w.a, i), b = at (w.b, i);
-        const VF P = one - G, G2 = G * G, G3 = G2 * G;
+        const VF P = one - G;
         VF y1, y2, y3;
         if constexpr (fast)
         {
-            const VF third = all (1.0f / 3.0f), c1 = all (1.05f * 1.05f / 3.0f);
-            // u = n / D, with D the last denominator scaled to 0.5..1 (exact; keeps the sums in range)
+            // u = n / D, with D the last denominator scaled to 0.5..1 (exact; keeps the sums in
+            // range). The sums over the states run in Horner form, the fewest products.
             const VF scale = unitScale (D4);
             const VF D = D4 * scale;
-            const VF twoBScale = (b + b) * scale;
-            // the part that waits for the sample before's last stage comes last
-            const VF early = D * (a + b * (G3 * p1 + G2 * p2 + G * p3 + p4)) - twoBScale * ((G3 * R1 + G2 * R2 + G * R3) * U4);
-            const VF n = early - twoBScale * N4;
+            const VF sumP = ((G * p1 + p2) * G + p3) * G + p4;
+            const VF sumR = ((G * R1 + R2) * G + R3) * G;
+            const VF n = D * (a + b * sumP) - (b + b) * scale * (sumR * U4 + N4);
 
             // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3).
             // Its numerator A D (n^2 / 3 + D^2) + G n (n^2 / 27 + D^2), A = s1 (1 - G), is
-            // gathered by powers of n: two steps after n^2 instead of three.
-            const VF AD1 = s1 * P * D;
-            const VF nn = n * n, DD = D * D;
+            // gathered by powers of n: (n^2 / 3) (A D + G n / 9) + D^2 (A D + G n).
+            const VF G9 = G * all (1.0f / 9.0f);
+            const VF AP = s1 * P, AD1 = AP * D;
+            const VF nn3 = n * n * all (1.0f / 3.0f), DD = D * D;
             const MF inside = hn::Abs (n) <= all (3.0f) * D;
-            const VF N1 = select (inside, nn * (AD1 * third + n * (G * all (1.0f / 27.0f))) + DD * (AD1 + G * n),
-                                  s1 * P + select (n > zero, G, hn::Neg (G)));
-            const VF D1 = select (inside, nn * (D * third) + DD * D, one);
+            const VF N1 = select (inside, nn3 * (AD1 + G9 * n) + DD * (AD1 + G * n), AP + select (n > zero, G, hn::Neg (G)));
+            const VF D1 = select (inside, D * (nn3 + DD), one);
 
             // stages 2..4: U = c N^2 + D^2 (c = 1.05^2 / 3) is the factor the denominator takes
-            // on; the numerator A D U + G N (c N^2 / 9 + D^2), A = s (1 - G), by powers of N
-            const VF Gc2 = G * all (1.05f * 1.05f / 27.0f);
+            // on; the numerator A D U + G N (c N^2 / 9 + D^2), A = s (1 - G), by powers of N:
+            // c N^2 (A D + G N / 9) + D^2 (A D + G N)
+            const VF c1 = all (1.05f * 1.05f / 3.0f);
             auto stage = [&] (VF s, VF Nin, VF Din, VF& Nout, VF& Dout) {
-                const VF q = Nin * Nin, r = Din * Din;
+                const VF qc = Nin * Nin * c1, r = Din * Din;
                 const VF AD = s * P * Din;
-                Dout = q * (c1 * Din) + r * Din;
-                Nout = q * (AD * c1 + Nin * Gc2) + r * (AD + G * Nin);
-                return q * c1 + r;
+                const VF U = qc + r;
+                Dout = Din * U;
+                Nout = qc * (AD + G9 * Nin) + r * (AD + G * Nin);
+                return U;
             };
             VF N2, D2, N3, D3;
             const VF U2 = stage (s2, N1, D1, N2, D2);
@@ -997,6 +998,7 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
         else
         {
             const VF stageGain = all (1.05f), inv105 = all (1.0f / 1.05f);
+            const VF G2 = G * G, G3 = G2 * G;
             const VF u = a - b * (G3 * s1 + G2 * s2 + G * s3 + s4);
             y1 = s1 + (saturate (u) - s1) * G;
             y2 = s2 + (saturate (stageGain * y1) * inv105 - s2) * G;
@@ -1017,8 +1019,8 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
         const VF x2 = y4 * (st.filter2GainMoves ? at (w.f2Gain, i) : f2GainConst);
         const VF band = (ic1 + f2G * (x2 - ic2)) / (one + f2G * (f2G + k2));
         const VF low = ic2 + f2G * band;
-        ic1 = two * band - ic1;
-        ic2 = two * low - ic2;
+        ic1 = band + band - ic1;
+        ic2 = low + low - ic2;
         VF z = select (isHigh, x2 - k2 * band - low, select (isBand, k2 * band, low));
 
         // 21. WEIGHT: saturate the signal with its own low band added
