@@ -125,6 +125,9 @@ struct State
     alignas (16) std::uint32_t seeds[L] {};
     // Whether the second filter's coefficient and input gain move within the block.
     bool filter2Moves = false, filter2GainMoves = false;
+    // Whether the glided pitch and THUMP stand still for the block, and with them (no LFO
+    // on pitch) the oscillators' increments.
+    bool pitchStill = false, incStill = false;
 };
 
 // The per-sample hand-over between the passes, lane l of sample i at [i * L + l].
@@ -499,6 +502,7 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
                                  en.level + (en.sustain - en.level) * en.decay == en.level);
         enveloping[e] = ! every (hn::Or (idle, held));
     }
+    st.pitchStill = ! gliding && ! thumping;
     if (! gliding)
         fill (w.pitch, toFloat (pitch), numOs);
     if (! thumping)
@@ -692,6 +696,10 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
     const VW thumpDepth = c.thumpDepth.w(), drift1 = c.drift1.w(), drift2 = c.drift2.w();
     const VW tune1 = c.tune1.w(), tune2 = c.tune2.w(), incScale = c.incScale.w();
     const VW pw1 = c.pw1.w(), pw2 = c.pw2.w();
+    // Without glide, THUMP or an LFO on them the increments and widths are the same every
+    // sample: worked out once, from the first sample's values, and repeated.
+    st.incStill = st.pitchStill && ! pitchMoves && ! osc2Moves;
+    const bool pwStill = ! pwMoves;
 
     for (int i = 0; i < numOs; i += step)
     {
@@ -743,20 +751,33 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
         putW (w.modNoise, i, noise);
 
         // 5.-7. notes: THUMP's bend, drift and the LFOs, then the increments
-        const VW thump = atW (w.thump, i);
-        const VW bend = thumpDepth * thump * thump;
-        const VW modPitch = pitchMoves ? sum (destPitch, 12.0f) : zero;
-        const VW base = atW (w.pitch, i) + modPitch + bend + drift1 - wide (69.0f);
-        const VW twelfth = wide (1.0f / 12.0f);
-        putW (w.inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
-        const VW modOsc2 = osc2Moves ? sum (destOsc2, 12.0f) : zero;
-        putW (w.inc2, i, exp2 ((base + tune2 + modOsc2 + drift2) * twelfth) * incScale);
-        if (pulses)
+        if (! st.incStill || i == 0)
+        {
+            const VW thump = atW (w.thump, i);
+            const VW bend = thumpDepth * thump * thump;
+            const VW modPitch = pitchMoves ? sum (destPitch, 12.0f) : zero;
+            const VW base = atW (w.pitch, i) + modPitch + bend + drift1 - wide (69.0f);
+            const VW twelfth = wide (1.0f / 12.0f);
+            putW (w.inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
+            const VW modOsc2 = osc2Moves ? sum (destOsc2, 12.0f) : zero;
+            putW (w.inc2, i, exp2 ((base + tune2 + modOsc2 + drift2) * twelfth) * incScale);
+        }
+        if (pulses && (! pwStill || i == 0))
         {
             const VW modPw = pwMoves ? sum (destPw, 0.45f) : zero;
             putW (w.pw1, i, clamp (pw1 + modPw, 0.03f, 0.97f));
             putW (w.pw2, i, clamp (pw2 + modPw, 0.03f, 0.97f));
         }
+    }
+    if (st.incStill)
+    {
+        fill (w.inc1, at (w.inc1, 0), numOs);
+        fill (w.inc2, at (w.inc2, 0), numOs);
+    }
+    if (pulses && pwStill)
+    {
+        fill (w.pw1, at (w.pw1, 0), numOs);
+        fill (w.pw2, at (w.pw2, 0), numOs);
     }
 }
 
@@ -802,17 +823,21 @@ inline VF oscillator (const OscShape& shape, const VD& t, const VD& dt, VF width
     return toFloat (select (shape.tri, tri, out));
 }
 
-HWY_NOINLINE void runOscillators (const Consts& c, State& st, const Work& w, int numOs) noexcept
+// still: the increments are the same every sample (read once).
+template <bool still>
+inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int numOs) noexcept
 {
     VD p1 = st.p1.v(), p2 = st.p2.v(), ps = st.ps.v();
     const MD sync = c.sync.d();
     const MF osc2Noise = c.osc2Noise.v();
     const VD one = allD (1.0), half = allD (0.5);
     const bool pulses = c.pulse1.any || c.pulse2.any;
+    const VD inc1Still = clampD (toDouble (at (w.inc1, 0)), 1e-7, 0.45);
+    const VD inc2Still = clampD (toDouble (at (w.inc2, 0)), 1e-7, 0.45);
     for (int i = 0; i < numOs; ++i)
     {
-        const VD inc1 = clampD (toDouble (at (w.inc1, i)), 1e-7, 0.45);
-        const VD inc2 = clampD (toDouble (at (w.inc2, i)), 1e-7, 0.45);
+        const VD inc1 = still ? inc1Still : clampD (toDouble (at (w.inc1, i)), 1e-7, 0.45);
+        const VD inc2 = still ? inc2Still : clampD (toDouble (at (w.inc2, i)), 1e-7, 0.45);
 
         // 8. phases; with SYNC oscillator 2 restarts at the exact point oscillator 1 wrapped
         p1 = p1 + inc1;
@@ -844,6 +869,14 @@ HWY_NOINLINE void runOscillators (const Consts& c, State& st, const Work& w, int
     storeD (p1, st.p1.x);
     storeD (p2, st.p2.x);
     storeD (ps, st.ps.x);
+}
+
+HWY_NOINLINE void runOscillators (const Consts& c, State& st, const Work& w, int numOs) noexcept
+{
+    if (st.incStill)
+        runOscillatorsAs<true> (c, st, w, numOs);
+    else
+        runOscillatorsAs<false> (c, st, w, numOs);
 }
 
 // ---------------------------------------------------------------------------------------
