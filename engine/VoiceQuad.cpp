@@ -10,7 +10,10 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 HWY_BEFORE_NAMESPACE();
 namespace vesk::pelquen::HWY_NAMESPACE
@@ -52,17 +55,19 @@ using namespace voice;
 constexpr int L = VoiceQuad::lanes;
 constexpr int stride = (Voice::maxOsSamples + 4) * L; // floats per scratch array, room to fill past the end
 
-// Four per-lane values, read as four lanes (v) or repeated over a wide vector (w).
+// Four per-lane values, read as four lanes (v) or repeated over a wide vector (w). Left
+// unset on construction: the constants are all written each sub-block, the state is
+// value-initialised (zeros for idle lanes).
 struct Four
 {
-    alignas (16) float x[L] {};
+    alignas (16) float x[L];
     VF v() const noexcept { return hn::Load (DF(), x); }
     VW w() const noexcept { return wideLanes (x); }
 };
 
 struct FourD
 {
-    alignas (32) double x[L] {};
+    alignas (32) double x[L];
     VD v() const noexcept { return loadD (x); }
 };
 
@@ -180,15 +185,52 @@ const Voice::Block& idleBlock() noexcept
     return zeros;
 }
 
+// The four blocks as 32-bit words, word k of lane l at [k][l]: a float field of the block
+// is then its four lanes in one row.
+struct BlockWords
+{
+    static constexpr int count = (int) (sizeof (Voice::Block) / sizeof (float)) / L * L; // whole rows of four
+    alignas (16) float row[count][L];
+
+    explicit BlockWords (const Voice::Block* const (&src)[L]) noexcept
+    {
+        for (int k = 0; k < count; k += L)
+        {
+            VF v[L];
+            for (int l = 0; l < L; ++l)
+                v[l] = hn::LoadU (DF(), reinterpret_cast<const float*> (src[l]) + k);
+            hn::StoreInterleaved4 (v[0], v[1], v[2], v[3], DF(), &row[k][0]);
+        }
+    }
+
+    // The four lanes of the float at byte offset `offset`.
+    void read (Four& f, std::size_t offset) const noexcept
+    {
+        hn::Store (hn::Load (DF(), row[offset / sizeof (float)]), DF(), f.x);
+    }
+};
+
 void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering) noexcept
 {
     const Voice::Block* src[L];
     for (int l = 0; l < L; ++l)
         src[l] = rendering[l] ? &blocks[l] : &idleBlock();
+    const BlockWords words (src);
     auto each = [&] (Four& f, auto fn) {
         for (int l = 0; l < L; ++l)
             f.x[l] = (float) fn (*src[l]);
     };
+    // A float field: its row of the words where the block has one, else lane by lane.
+#define VESK_FLOAT_FIELD(four, field)                                                                                  \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        static_assert (std::is_same_v<std::decay_t<decltype (std::declval<const Voice::Block&>().field)>, float>, "a float field"); \
+        constexpr std::size_t offset = offsetof (Voice::Block, field);                                                 \
+        if constexpr (offset / sizeof (float) < (std::size_t) BlockWords::count)                                       \
+            words.read (four, offset);                                                                                 \
+        else                                                                                                           \
+            each (four, [] (const Voice::Block& b) { return b.field; });                                               \
+    } while (false)
     auto eachD = [&] (FourD& f, auto fn) {
         for (int l = 0; l < L; ++l)
             f.x[l] = (double) fn (*src[l]);
@@ -204,9 +246,16 @@ void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering)
     };
     using B = const Voice::Block&;
 
-    for (int j = 0; j < numSmoothed; ++j)
-        each (c.target[j], [j] (B b) { return b.target[j]; });
-    each (c.smoothCoeff, [] (B b) { return b.smoothCoeff; });
+    static_assert (numSmoothed == 8, "the smoothed targets by name");
+    VESK_FLOAT_FIELD (c.target[0], target[0]);
+    VESK_FLOAT_FIELD (c.target[1], target[1]);
+    VESK_FLOAT_FIELD (c.target[2], target[2]);
+    VESK_FLOAT_FIELD (c.target[3], target[3]);
+    VESK_FLOAT_FIELD (c.target[4], target[4]);
+    VESK_FLOAT_FIELD (c.target[5], target[5]);
+    VESK_FLOAT_FIELD (c.target[6], target[6]);
+    VESK_FLOAT_FIELD (c.target[7], target[7]);
+    VESK_FLOAT_FIELD (c.smoothCoeff, smoothCoeff);
     c.smoothing = false;
     for (int l = 0; l < L; ++l)
         c.smoothing = c.smoothing || (rendering[l] && blocks[l].smoothing);
@@ -230,16 +279,20 @@ void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering)
     flag (c.filter2Moves, [] (B b) { return b.filter2Modulated; });
     eachD (c.glideCoeff, [] (B b) { return b.glideCoeff; });
     eachD (c.targetNote, [] (B b) { return b.targetNote; });
-    for (int e = 0; e < 6; ++e)
-        each (c.envCoeff[e], [e] (B b) { return b.envCoeff[e]; });
-    each (c.filterSustain, [] (B b) { return b.filterSustain; });
-    each (c.ampSustain, [] (B b) { return b.ampSustain; });
-    each (c.envDepth, [] (B b) { return b.envDepth; });
-    each (c.thumpAmount, [] (B b) { return b.thumpAmount; });
-    each (c.thumpDepth, [] (B b) { return b.thumpDepth; });
-    each (c.maxCutoff, [] (B b) { return b.maxCutoff; });
+    VESK_FLOAT_FIELD (c.envCoeff[0], envCoeff[0]);
+    VESK_FLOAT_FIELD (c.envCoeff[1], envCoeff[1]);
+    VESK_FLOAT_FIELD (c.envCoeff[2], envCoeff[2]);
+    VESK_FLOAT_FIELD (c.envCoeff[3], envCoeff[3]);
+    VESK_FLOAT_FIELD (c.envCoeff[4], envCoeff[4]);
+    VESK_FLOAT_FIELD (c.envCoeff[5], envCoeff[5]);
+    VESK_FLOAT_FIELD (c.filterSustain, filterSustain);
+    VESK_FLOAT_FIELD (c.ampSustain, ampSustain);
+    VESK_FLOAT_FIELD (c.envDepth, envDepth);
+    VESK_FLOAT_FIELD (c.thumpAmount, thumpAmount);
+    VESK_FLOAT_FIELD (c.thumpDepth, thumpDepth);
+    VESK_FLOAT_FIELD (c.maxCutoff, maxCutoff);
     each (c.maxFilter2, [] (B b) { return std::min (b.maxCutoff, b.maxFilter2); });
-    each (c.k2, [] (B b) { return b.filter2Damping; });
+    VESK_FLOAT_FIELD (c.k2, filter2Damping);
     flag (c.isHigh, [] (B b) { return b.filter2Type == 0; });
     flag (c.isBand, [] (B b) { return b.filter2Type == 1; });
 
@@ -253,43 +306,44 @@ void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering)
     flag (step2, [] (B b) { return b.wave2 == 0 || b.wave2 == 1; });
     c.shape1 = { c.pulse1.d(), c.tri1.d(), c.pulse1.any, step1.any };
     c.shape2 = { c.pulse2.d(), c.tri2.d(), c.pulse2.any, step2.any };
-    each (c.tune1, [] (B b) { return b.tune1; });
-    each (c.tune2, [] (B b) { return b.tune2; });
-    each (c.pw1, [] (B b) { return b.pw1; });
-    each (c.pw2, [] (B b) { return b.pw2; });
-    each (c.level1, [] (B b) { return b.level1; });
-    each (c.level2, [] (B b) { return b.level2; });
-    each (c.subLevel, [] (B b) { return b.subLevel; });
-    each (c.noiseLevel, [] (B b) { return b.noiseLevel; });
+    VESK_FLOAT_FIELD (c.tune1, tune1);
+    VESK_FLOAT_FIELD (c.tune2, tune2);
+    VESK_FLOAT_FIELD (c.pw1, pw1);
+    VESK_FLOAT_FIELD (c.pw2, pw2);
+    VESK_FLOAT_FIELD (c.level1, level1);
+    VESK_FLOAT_FIELD (c.level2, level2);
+    VESK_FLOAT_FIELD (c.subLevel, subLevel);
+    VESK_FLOAT_FIELD (c.noiseLevel, noiseLevel);
     flag (c.fold1, [] (B b) { return b.fold1; });
     flag (c.fold2, [] (B b) { return b.fold2; });
-    each (c.fold1Gain, [] (B b) { return b.fold1Gain; });
-    each (c.fold1Mix, [] (B b) { return b.fold1Mix; });
-    each (c.fold2Gain, [] (B b) { return b.fold2Gain; });
-    each (c.fold2Mix, [] (B b) { return b.fold2Mix; });
+    VESK_FLOAT_FIELD (c.fold1Gain, fold1Gain);
+    VESK_FLOAT_FIELD (c.fold1Mix, fold1Mix);
+    VESK_FLOAT_FIELD (c.fold2Gain, fold2Gain);
+    VESK_FLOAT_FIELD (c.fold2Mix, fold2Mix);
     flag (c.sync, [] (B b) { return b.sync; });
     each (c.filterFm4, [] (B b) { return 4.0f * b.filterFm; });
     flag (c.vcaEnv, [] (B b) { return b.vca == 0; });
     flag (c.vcaGate, [] (B b) { return b.vca == 1; });
-    each (c.velocityGain, [] (B b) { return b.velocityGain; });
-    each (c.accentGain, [] (B b) { return b.accentGain; });
-    each (c.drift1, [] (B b) { return b.drift1; });
-    each (c.drift2, [] (B b) { return b.drift2; });
-    each (c.cutoffOffset, [] (B b) { return b.cutoffOffset; });
-    each (c.incScale, [] (B b) { return b.incScale; });
-    each (c.piOverF, [] (B b) { return b.piOverF; });
-    each (c.gateTarget, [] (B b) { return b.gateTarget; });
-    each (c.thumpDecay, [] (B b) { return b.thumpDecay; });
-    each (c.weightCoeff, [] (B b) { return b.weightCoeff; });
-    each (c.gateCoeff, [] (B b) { return b.gateCoeff; });
+    VESK_FLOAT_FIELD (c.velocityGain, velocityGain);
+    VESK_FLOAT_FIELD (c.accentGain, accentGain);
+    VESK_FLOAT_FIELD (c.drift1, drift1);
+    VESK_FLOAT_FIELD (c.drift2, drift2);
+    VESK_FLOAT_FIELD (c.cutoffOffset, cutoffOffset);
+    VESK_FLOAT_FIELD (c.incScale, incScale);
+    VESK_FLOAT_FIELD (c.piOverF, piOverF);
+    VESK_FLOAT_FIELD (c.gateTarget, gateTarget);
+    VESK_FLOAT_FIELD (c.thumpDecay, thumpDecay);
+    VESK_FLOAT_FIELD (c.weightCoeff, weightCoeff);
+    VESK_FLOAT_FIELD (c.gateCoeff, gateCoeff);
     each (c.thump09, [] (B b) { return 0.9f * b.thumpAmount; });
-    each (c.filter2G, [] (B b) { return b.filter2G; });
-    each (c.filter2Gain, [] (B b) { return b.filter2Gain; });
+    VESK_FLOAT_FIELD (c.filter2G, filter2G);
+    VESK_FLOAT_FIELD (c.filter2Gain, filter2Gain);
     for (int l = 0; l < L; ++l)
         c.rendering[l] = rendering[l];
     c.fastLadder = true;
     for (int l = 0; l < L; ++l)
         c.fastLadder = c.fastLadder && (! rendering[l] || blocks[l].fastLadder);
+#undef VESK_FLOAT_FIELD
 }
 
 HWY_NOINLINE void gatherState (State& s, Voice* const* voices, const bool* rendering) noexcept
@@ -502,7 +556,8 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
                                  en.level + (en.sustain - en.level) * en.decay == en.level);
         enveloping[e] = ! every (hn::Or (idle, held));
     }
-    st.pitchStill = ! gliding && ! thumping;
+    // THUMP bends the pitch by its depth times its level squared: nothing at no depth.
+    st.pitchStill = ! gliding && (! thumping || every (c.thumpDepth.v() == hn::Zero (DF())));
     if (! gliding)
         fill (w.pitch, toFloat (pitch), numOs);
     if (! thumping)
@@ -701,8 +756,8 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
     st.incStill = st.pitchStill && ! pitchMoves && ! osc2Moves;
     const bool pwStill = ! pwMoves;
 
-    for (int i = 0; i < numOs; i += step)
-    {
+    // One step of `step` samples; notes: whether it works out the increments and widths.
+    auto modulate = [&] (int i, auto notes) HWY_ATTR __attribute__ ((always_inline)) {
         const VW now[2] = { atW (w.lfoNow[0], i + 1), atW (w.lfoNow[1], i + 1) };
         const VW before[2] = { hn::LoadU (DW(), w.lfoNow[0] + i * L), hn::LoadU (DW(), w.lfoNow[1] + i * L) };
 
@@ -751,7 +806,7 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
         putW (w.modNoise, i, noise);
 
         // 5.-7. notes: THUMP's bend, drift and the LFOs, then the increments
-        if (! st.incStill || i == 0)
+        if constexpr (notes.value)
         {
             const VW thump = atW (w.thump, i);
             const VW bend = thumpDepth * thump * thump;
@@ -762,12 +817,24 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
             const VW modOsc2 = osc2Moves ? sum (destOsc2, 12.0f) : zero;
             putW (w.inc2, i, exp2 ((base + tune2 + modOsc2 + drift2) * twelfth) * incScale);
         }
-        if (pulses && (! pwStill || i == 0))
+        if (pulses && (notes.value || ! pwStill))
         {
             const VW modPw = pwMoves ? sum (destPw, 0.45f) : zero;
             putW (w.pw1, i, clamp (pw1 + modPw, 0.03f, 0.97f));
             putW (w.pw2, i, clamp (pw2 + modPw, 0.03f, 0.97f));
         }
+    };
+    if (st.incStill && pwStill)
+    {
+        if (numOs > 0)
+            modulate (0, std::true_type {});
+        for (int i = step; i < numOs; i += step)
+            modulate (i, std::false_type {});
+    }
+    else
+    {
+        for (int i = 0; i < numOs; i += step)
+            modulate (i, std::true_type {});
     }
     if (st.incStill)
     {
@@ -1213,7 +1280,7 @@ void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* 
 {
     Consts c;
     gatherConsts (c, blocks, rendering);
-    State st;
+    State st {};
     gatherState (st, voices, rendering);
     const Work w (scratch);
 
