@@ -553,39 +553,47 @@ void advancePhases (Running& s, const Voice::Block& b, double inc1, double inc2)
 // r holds each stage's numerator times the later stages' denominator factors.
 float ladderSample (Running& s, const FilterIn& in, bool fast) noexcept
 {
-    const float G = in.G, P = 1.0f - G, G2 = G * G, G3 = G2 * G;
+    const float G = in.G, P = 1.0f - G;
     float y[4];
     if (fast)
     {
-        // u = n / D, with D the last denominator scaled to 0.5..1 (exact; keeps the sums in range)
+        // u = n / D, with D the last denominator scaled to 0.5..1 (exact; keeps the sums in
+        // range). The sums over the states run in Horner form, the fewest products.
         const float scale = dsp::unitScale (s.d4);
         const float D = s.d4 * scale;
-        const float carried = (G3 * s.r[0] + G2 * s.r[1] + G * s.r[2]) * s.u4 + s.n4;
-        const float n = D * (in.a + in.b * (G3 * s.p[0] + G2 * s.p[1] + G * s.p[2] + s.p[3])) - (in.b + in.b) * scale * carried;
+        const float sumP = ((G * s.p[0] + s.p[1]) * G + s.p[2]) * G + s.p[3];
+        const float sumR = ((G * s.r[0] + s.r[1]) * G + s.r[2]) * G;
+        const float n = D * (in.a + in.b * sumP) - (in.b + in.b) * scale * (sumR * s.u4 + s.n4);
 
-        // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3)
-        const float A1 = s.s[0] * P;
-        const float nn = n * n, DD = D * D;
-        const float T1 = nn * (1.0f / 3.0f) + DD, T2 = nn * (1.0f / 27.0f) + DD;
+        // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3).
+        // Its numerator A D (n^2 / 3 + D^2) + G n (n^2 / 27 + D^2), A = s1 (1 - G), is gathered
+        // by powers of n: (n^2 / 3) (A D + G n / 9) + D^2 (A D + G n).
+        const float G9 = G * (1.0f / 9.0f);
+        const float AP = s.s[0] * P, AD = AP * D;
+        const float nn3 = n * n * (1.0f / 3.0f), DD = D * D;
         float num[4], den[4], U[4];
         if (std::abs (n) <= 3.0f * D)
         {
-            num[0] = A1 * D * T1 + G * n * T2;
-            den[0] = D * T1;
+            num[0] = nn3 * (AD + G9 * n) + DD * (AD + G * n);
+            den[0] = D * (nn3 + DD);
         }
         else
         {
-            num[0] = A1 + (n > 0.0f ? G : -G);
+            num[0] = AP + (n > 0.0f ? G : -G);
             den[0] = 1.0f;
         }
-        // stages 2..4: U = (1.05^2 / 3) N^2 + D^2 is the factor the denominator takes on
+        // stages 2..4: U = c N^2 + D^2 (c = 1.05^2 / 3) is the factor the denominator takes
+        // on; the numerator A D U + G N (c N^2 / 9 + D^2), A = s (1 - G), by powers of N:
+        // c N^2 (A D + G N / 9) + D^2 (A D + G N)
+        constexpr float c1 = 1.05f * 1.05f / 3.0f;
         for (int k = 1; k < 4; ++k)
         {
-            const float q = num[k - 1] * num[k - 1], r = den[k - 1] * den[k - 1];
-            U[k] = q * (1.05f * 1.05f / 3.0f) + r;
-            const float V = q * (1.05f * 1.05f / 27.0f) + r;
-            den[k] = den[k - 1] * U[k];
-            num[k] = s.s[k] * P * den[k - 1] * U[k] + G * num[k - 1] * V;
+            const float Nin = num[k - 1], Din = den[k - 1];
+            const float qc = Nin * Nin * c1, r = Din * Din;
+            const float AD = s.s[k] * P * Din;
+            U[k] = qc + r;
+            den[k] = Din * U[k];
+            num[k] = qc * (AD + G9 * Nin) + r * (AD + G * Nin);
         }
         s.r[0] = num[0] * U[1] * U[2];
         s.r[1] = num[1] * U[2];
@@ -599,6 +607,7 @@ float ladderSample (Running& s, const FilterIn& in, bool fast) noexcept
     else
     {
         constexpr float stageGain = 1.05f, inv105 = 1.0f / 1.05f;
+        const float G2 = G * G, G3 = G2 * G;
         const float u = in.a - in.b * (G3 * s.s[0] + G2 * s.s[1] + G * s.s[2] + s.s[3]);
         y[0] = s.s[0] + (dsp::saturate (u) - s.s[0]) * G;
         y[1] = s.s[1] + (dsp::saturate (stageGain * y[0]) * inv105 - s.s[1]) * G;
@@ -622,8 +631,8 @@ float filterSample (Running& s, const Voice::Block& b, const FilterIn& in) noexc
     const float x2 = y4 * in.f2Gain;
     const float band = (s.svf[0] + g * (x2 - s.svf[1])) / (1.0f + g * (g + k2));
     const float low = s.svf[1] + g * band;
-    s.svf[0] = 2.0f * band - s.svf[0];
-    s.svf[1] = 2.0f * low - s.svf[1];
+    s.svf[0] = band + band - s.svf[0];
+    s.svf[1] = low + low - s.svf[1];
     float z = b.filter2Type == 0 ? x2 - k2 * band - low : (b.filter2Type == 1 ? k2 * band : low);
 
     const float W = in.weight;

@@ -10,7 +10,10 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 HWY_BEFORE_NAMESPACE();
 namespace vesk::pelquen::HWY_NAMESPACE
@@ -52,17 +55,19 @@ using namespace voice;
 constexpr int L = VoiceQuad::lanes;
 constexpr int stride = (Voice::maxOsSamples + 4) * L; // floats per scratch array, room to fill past the end
 
-// Four per-lane values, read as four lanes (v) or repeated over a wide vector (w).
+// Four per-lane values, read as four lanes (v) or repeated over a wide vector (w). Left
+// unset on construction: the constants are all written each sub-block, the state is
+// value-initialised (zeros for idle lanes).
 struct Four
 {
-    alignas (16) float x[L] {};
+    alignas (16) float x[L];
     VF v() const noexcept { return hn::Load (DF(), x); }
     VW w() const noexcept { return wideLanes (x); }
 };
 
 struct FourD
 {
-    alignas (32) double x[L] {};
+    alignas (32) double x[L];
     VD v() const noexcept { return loadD (x); }
 };
 
@@ -125,6 +130,9 @@ struct State
     alignas (16) std::uint32_t seeds[L] {};
     // Whether the second filter's coefficient and input gain move within the block.
     bool filter2Moves = false, filter2GainMoves = false;
+    // Whether the glided pitch and THUMP stand still for the block, and with them (no LFO
+    // on pitch) the oscillators' increments.
+    bool pitchStill = false, incStill = false;
 };
 
 // The per-sample hand-over between the passes, lane l of sample i at [i * L + l].
@@ -177,15 +185,52 @@ const Voice::Block& idleBlock() noexcept
     return zeros;
 }
 
+// The four blocks as 32-bit words, word k of lane l at [k][l]: a float field of the block
+// is then its four lanes in one row.
+struct BlockWords
+{
+    static constexpr int count = (int) (sizeof (Voice::Block) / sizeof (float)) / L * L; // whole rows of four
+    alignas (16) float row[count][L];
+
+    explicit BlockWords (const Voice::Block* const (&src)[L]) noexcept
+    {
+        for (int k = 0; k < count; k += L)
+        {
+            VF v[L];
+            for (int l = 0; l < L; ++l)
+                v[l] = hn::LoadU (DF(), reinterpret_cast<const float*> (src[l]) + k);
+            hn::StoreInterleaved4 (v[0], v[1], v[2], v[3], DF(), &row[k][0]);
+        }
+    }
+
+    // The four lanes of the float at byte offset `offset`.
+    void read (Four& f, std::size_t offset) const noexcept
+    {
+        hn::Store (hn::Load (DF(), row[offset / sizeof (float)]), DF(), f.x);
+    }
+};
+
 void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering) noexcept
 {
     const Voice::Block* src[L];
     for (int l = 0; l < L; ++l)
         src[l] = rendering[l] ? &blocks[l] : &idleBlock();
+    const BlockWords words (src);
     auto each = [&] (Four& f, auto fn) {
         for (int l = 0; l < L; ++l)
             f.x[l] = (float) fn (*src[l]);
     };
+    // A float field: its row of the words where the block has one, else lane by lane.
+#define VESK_FLOAT_FIELD(four, field)                                                                                  \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        static_assert (std::is_same_v<std::decay_t<decltype (std::declval<const Voice::Block&>().field)>, float>, "a float field"); \
+        constexpr std::size_t offset = offsetof (Voice::Block, field);                                                 \
+        if constexpr (offset / sizeof (float) < (std::size_t) BlockWords::count)                                       \
+            words.read (four, offset);                                                                                 \
+        else                                                                                                           \
+            each (four, [] (const Voice::Block& b) { return b.field; });                                               \
+    } while (false)
     auto eachD = [&] (FourD& f, auto fn) {
         for (int l = 0; l < L; ++l)
             f.x[l] = (double) fn (*src[l]);
@@ -201,9 +246,16 @@ void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering)
     };
     using B = const Voice::Block&;
 
-    for (int j = 0; j < numSmoothed; ++j)
-        each (c.target[j], [j] (B b) { return b.target[j]; });
-    each (c.smoothCoeff, [] (B b) { return b.smoothCoeff; });
+    static_assert (numSmoothed == 8, "the smoothed targets by name");
+    VESK_FLOAT_FIELD (c.target[0], target[0]);
+    VESK_FLOAT_FIELD (c.target[1], target[1]);
+    VESK_FLOAT_FIELD (c.target[2], target[2]);
+    VESK_FLOAT_FIELD (c.target[3], target[3]);
+    VESK_FLOAT_FIELD (c.target[4], target[4]);
+    VESK_FLOAT_FIELD (c.target[5], target[5]);
+    VESK_FLOAT_FIELD (c.target[6], target[6]);
+    VESK_FLOAT_FIELD (c.target[7], target[7]);
+    VESK_FLOAT_FIELD (c.smoothCoeff, smoothCoeff);
     c.smoothing = false;
     for (int l = 0; l < L; ++l)
         c.smoothing = c.smoothing || (rendering[l] && blocks[l].smoothing);
@@ -227,16 +279,20 @@ void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering)
     flag (c.filter2Moves, [] (B b) { return b.filter2Modulated; });
     eachD (c.glideCoeff, [] (B b) { return b.glideCoeff; });
     eachD (c.targetNote, [] (B b) { return b.targetNote; });
-    for (int e = 0; e < 6; ++e)
-        each (c.envCoeff[e], [e] (B b) { return b.envCoeff[e]; });
-    each (c.filterSustain, [] (B b) { return b.filterSustain; });
-    each (c.ampSustain, [] (B b) { return b.ampSustain; });
-    each (c.envDepth, [] (B b) { return b.envDepth; });
-    each (c.thumpAmount, [] (B b) { return b.thumpAmount; });
-    each (c.thumpDepth, [] (B b) { return b.thumpDepth; });
-    each (c.maxCutoff, [] (B b) { return b.maxCutoff; });
+    VESK_FLOAT_FIELD (c.envCoeff[0], envCoeff[0]);
+    VESK_FLOAT_FIELD (c.envCoeff[1], envCoeff[1]);
+    VESK_FLOAT_FIELD (c.envCoeff[2], envCoeff[2]);
+    VESK_FLOAT_FIELD (c.envCoeff[3], envCoeff[3]);
+    VESK_FLOAT_FIELD (c.envCoeff[4], envCoeff[4]);
+    VESK_FLOAT_FIELD (c.envCoeff[5], envCoeff[5]);
+    VESK_FLOAT_FIELD (c.filterSustain, filterSustain);
+    VESK_FLOAT_FIELD (c.ampSustain, ampSustain);
+    VESK_FLOAT_FIELD (c.envDepth, envDepth);
+    VESK_FLOAT_FIELD (c.thumpAmount, thumpAmount);
+    VESK_FLOAT_FIELD (c.thumpDepth, thumpDepth);
+    VESK_FLOAT_FIELD (c.maxCutoff, maxCutoff);
     each (c.maxFilter2, [] (B b) { return std::min (b.maxCutoff, b.maxFilter2); });
-    each (c.k2, [] (B b) { return b.filter2Damping; });
+    VESK_FLOAT_FIELD (c.k2, filter2Damping);
     flag (c.isHigh, [] (B b) { return b.filter2Type == 0; });
     flag (c.isBand, [] (B b) { return b.filter2Type == 1; });
 
@@ -250,43 +306,44 @@ void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering)
     flag (step2, [] (B b) { return b.wave2 == 0 || b.wave2 == 1; });
     c.shape1 = { c.pulse1.d(), c.tri1.d(), c.pulse1.any, step1.any };
     c.shape2 = { c.pulse2.d(), c.tri2.d(), c.pulse2.any, step2.any };
-    each (c.tune1, [] (B b) { return b.tune1; });
-    each (c.tune2, [] (B b) { return b.tune2; });
-    each (c.pw1, [] (B b) { return b.pw1; });
-    each (c.pw2, [] (B b) { return b.pw2; });
-    each (c.level1, [] (B b) { return b.level1; });
-    each (c.level2, [] (B b) { return b.level2; });
-    each (c.subLevel, [] (B b) { return b.subLevel; });
-    each (c.noiseLevel, [] (B b) { return b.noiseLevel; });
+    VESK_FLOAT_FIELD (c.tune1, tune1);
+    VESK_FLOAT_FIELD (c.tune2, tune2);
+    VESK_FLOAT_FIELD (c.pw1, pw1);
+    VESK_FLOAT_FIELD (c.pw2, pw2);
+    VESK_FLOAT_FIELD (c.level1, level1);
+    VESK_FLOAT_FIELD (c.level2, level2);
+    VESK_FLOAT_FIELD (c.subLevel, subLevel);
+    VESK_FLOAT_FIELD (c.noiseLevel, noiseLevel);
     flag (c.fold1, [] (B b) { return b.fold1; });
     flag (c.fold2, [] (B b) { return b.fold2; });
-    each (c.fold1Gain, [] (B b) { return b.fold1Gain; });
-    each (c.fold1Mix, [] (B b) { return b.fold1Mix; });
-    each (c.fold2Gain, [] (B b) { return b.fold2Gain; });
-    each (c.fold2Mix, [] (B b) { return b.fold2Mix; });
+    VESK_FLOAT_FIELD (c.fold1Gain, fold1Gain);
+    VESK_FLOAT_FIELD (c.fold1Mix, fold1Mix);
+    VESK_FLOAT_FIELD (c.fold2Gain, fold2Gain);
+    VESK_FLOAT_FIELD (c.fold2Mix, fold2Mix);
     flag (c.sync, [] (B b) { return b.sync; });
     each (c.filterFm4, [] (B b) { return 4.0f * b.filterFm; });
     flag (c.vcaEnv, [] (B b) { return b.vca == 0; });
     flag (c.vcaGate, [] (B b) { return b.vca == 1; });
-    each (c.velocityGain, [] (B b) { return b.velocityGain; });
-    each (c.accentGain, [] (B b) { return b.accentGain; });
-    each (c.drift1, [] (B b) { return b.drift1; });
-    each (c.drift2, [] (B b) { return b.drift2; });
-    each (c.cutoffOffset, [] (B b) { return b.cutoffOffset; });
-    each (c.incScale, [] (B b) { return b.incScale; });
-    each (c.piOverF, [] (B b) { return b.piOverF; });
-    each (c.gateTarget, [] (B b) { return b.gateTarget; });
-    each (c.thumpDecay, [] (B b) { return b.thumpDecay; });
-    each (c.weightCoeff, [] (B b) { return b.weightCoeff; });
-    each (c.gateCoeff, [] (B b) { return b.gateCoeff; });
+    VESK_FLOAT_FIELD (c.velocityGain, velocityGain);
+    VESK_FLOAT_FIELD (c.accentGain, accentGain);
+    VESK_FLOAT_FIELD (c.drift1, drift1);
+    VESK_FLOAT_FIELD (c.drift2, drift2);
+    VESK_FLOAT_FIELD (c.cutoffOffset, cutoffOffset);
+    VESK_FLOAT_FIELD (c.incScale, incScale);
+    VESK_FLOAT_FIELD (c.piOverF, piOverF);
+    VESK_FLOAT_FIELD (c.gateTarget, gateTarget);
+    VESK_FLOAT_FIELD (c.thumpDecay, thumpDecay);
+    VESK_FLOAT_FIELD (c.weightCoeff, weightCoeff);
+    VESK_FLOAT_FIELD (c.gateCoeff, gateCoeff);
     each (c.thump09, [] (B b) { return 0.9f * b.thumpAmount; });
-    each (c.filter2G, [] (B b) { return b.filter2G; });
-    each (c.filter2Gain, [] (B b) { return b.filter2Gain; });
+    VESK_FLOAT_FIELD (c.filter2G, filter2G);
+    VESK_FLOAT_FIELD (c.filter2Gain, filter2Gain);
     for (int l = 0; l < L; ++l)
         c.rendering[l] = rendering[l];
     c.fastLadder = true;
     for (int l = 0; l < L; ++l)
         c.fastLadder = c.fastLadder && (! rendering[l] || blocks[l].fastLadder);
+#undef VESK_FLOAT_FIELD
 }
 
 HWY_NOINLINE void gatherState (State& s, Voice* const* voices, const bool* rendering) noexcept
@@ -499,6 +556,8 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
                                  en.level + (en.sustain - en.level) * en.decay == en.level);
         enveloping[e] = ! every (hn::Or (idle, held));
     }
+    // THUMP bends the pitch by its depth times its level squared: nothing at no depth.
+    st.pitchStill = ! gliding && (! thumping || every (c.thumpDepth.v() == hn::Zero (DF())));
     if (! gliding)
         fill (w.pitch, toFloat (pitch), numOs);
     if (! thumping)
@@ -692,9 +751,13 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
     const VW thumpDepth = c.thumpDepth.w(), drift1 = c.drift1.w(), drift2 = c.drift2.w();
     const VW tune1 = c.tune1.w(), tune2 = c.tune2.w(), incScale = c.incScale.w();
     const VW pw1 = c.pw1.w(), pw2 = c.pw2.w();
+    // Without glide, THUMP or an LFO on them the increments and widths are the same every
+    // sample: worked out once, from the first sample's values, and repeated.
+    st.incStill = st.pitchStill && ! pitchMoves && ! osc2Moves;
+    const bool pwStill = ! pwMoves;
 
-    for (int i = 0; i < numOs; i += step)
-    {
+    // One step of `step` samples; notes: whether it works out the increments and widths.
+    auto modulate = [&] (int i, auto notes) HWY_ATTR __attribute__ ((always_inline)) {
         const VW now[2] = { atW (w.lfoNow[0], i + 1), atW (w.lfoNow[1], i + 1) };
         const VW before[2] = { hn::LoadU (DW(), w.lfoNow[0] + i * L), hn::LoadU (DW(), w.lfoNow[1] + i * L) };
 
@@ -743,20 +806,45 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
         putW (w.modNoise, i, noise);
 
         // 5.-7. notes: THUMP's bend, drift and the LFOs, then the increments
-        const VW thump = atW (w.thump, i);
-        const VW bend = thumpDepth * thump * thump;
-        const VW modPitch = pitchMoves ? sum (destPitch, 12.0f) : zero;
-        const VW base = atW (w.pitch, i) + modPitch + bend + drift1 - wide (69.0f);
-        const VW twelfth = wide (1.0f / 12.0f);
-        putW (w.inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
-        const VW modOsc2 = osc2Moves ? sum (destOsc2, 12.0f) : zero;
-        putW (w.inc2, i, exp2 ((base + tune2 + modOsc2 + drift2) * twelfth) * incScale);
-        if (pulses)
+        if constexpr (notes.value)
+        {
+            const VW thump = atW (w.thump, i);
+            const VW bend = thumpDepth * thump * thump;
+            const VW modPitch = pitchMoves ? sum (destPitch, 12.0f) : zero;
+            const VW base = atW (w.pitch, i) + modPitch + bend + drift1 - wide (69.0f);
+            const VW twelfth = wide (1.0f / 12.0f);
+            putW (w.inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
+            const VW modOsc2 = osc2Moves ? sum (destOsc2, 12.0f) : zero;
+            putW (w.inc2, i, exp2 ((base + tune2 + modOsc2 + drift2) * twelfth) * incScale);
+        }
+        if (pulses && (notes.value || ! pwStill))
         {
             const VW modPw = pwMoves ? sum (destPw, 0.45f) : zero;
             putW (w.pw1, i, clamp (pw1 + modPw, 0.03f, 0.97f));
             putW (w.pw2, i, clamp (pw2 + modPw, 0.03f, 0.97f));
         }
+    };
+    if (st.incStill && pwStill)
+    {
+        if (numOs > 0)
+            modulate (0, std::true_type {});
+        for (int i = step; i < numOs; i += step)
+            modulate (i, std::false_type {});
+    }
+    else
+    {
+        for (int i = 0; i < numOs; i += step)
+            modulate (i, std::true_type {});
+    }
+    if (st.incStill)
+    {
+        fill (w.inc1, at (w.inc1, 0), numOs);
+        fill (w.inc2, at (w.inc2, 0), numOs);
+    }
+    if (pulses && pwStill)
+    {
+        fill (w.pw1, at (w.pw1, 0), numOs);
+        fill (w.pw2, at (w.pw2, 0), numOs);
     }
 }
 
@@ -802,17 +890,21 @@ inline VF oscillator (const OscShape& shape, const VD& t, const VD& dt, VF width
     return toFloat (select (shape.tri, tri, out));
 }
 
-HWY_NOINLINE void runOscillators (const Consts& c, State& st, const Work& w, int numOs) noexcept
+// still: the increments are the same every sample (read once).
+template <bool still>
+inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int numOs) noexcept
 {
     VD p1 = st.p1.v(), p2 = st.p2.v(), ps = st.ps.v();
     const MD sync = c.sync.d();
     const MF osc2Noise = c.osc2Noise.v();
     const VD one = allD (1.0), half = allD (0.5);
     const bool pulses = c.pulse1.any || c.pulse2.any;
+    const VD inc1Still = clampD (toDouble (at (w.inc1, 0)), 1e-7, 0.45);
+    const VD inc2Still = clampD (toDouble (at (w.inc2, 0)), 1e-7, 0.45);
     for (int i = 0; i < numOs; ++i)
     {
-        const VD inc1 = clampD (toDouble (at (w.inc1, i)), 1e-7, 0.45);
-        const VD inc2 = clampD (toDouble (at (w.inc2, i)), 1e-7, 0.45);
+        const VD inc1 = still ? inc1Still : clampD (toDouble (at (w.inc1, i)), 1e-7, 0.45);
+        const VD inc2 = still ? inc2Still : clampD (toDouble (at (w.inc2, i)), 1e-7, 0.45);
 
         // 8. phases; with SYNC oscillator 2 restarts at the exact point oscillator 1 wrapped
         p1 = p1 + inc1;
@@ -844,6 +936,14 @@ HWY_NOINLINE void runOscillators (const Consts& c, State& st, const Work& w, int
     storeD (p1, st.p1.x);
     storeD (p2, st.p2.x);
     storeD (ps, st.ps.x);
+}
+
+HWY_NOINLINE void runOscillators (const Consts& c, State& st, const Work& w, int numOs) noexcept
+{
+    if (st.incStill)
+        runOscillatorsAs<true> (c, st, w, numOs);
+    else
+        runOscillatorsAs<false> (c, st, w, numOs);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -949,38 +1049,44 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
     for (int i = 0; i < numOs; ++i)
     {
         const VF G = at (w.G, i), a = at (w.a, i), b = at (w.b, i);
-        const VF P = one - G, G2 = G * G, G3 = G2 * G;
+        const VF P = one - G;
         VF y1, y2, y3;
         if constexpr (fast)
         {
-            const VF third = all (1.0f / 3.0f), ninth27 = all (1.0f / 27.0f);
-            const VF c2third = all (1.05f * 1.05f / 3.0f), c2ninth27 = all (1.05f * 1.05f / 27.0f);
-            // u = n / D, with D the last denominator scaled to 0.5..1 (exact; keeps the sums in range)
+            // u = n / D, with D the last denominator scaled to 0.5..1 (exact; keeps the sums in
+            // range). The sums over the states run in Horner form, the fewest products.
             const VF scale = unitScale (D4);
             const VF D = D4 * scale;
-            const VF carried = (G3 * R1 + G2 * R2 + G * R3) * U4 + N4;
-            const VF n = D * (a + b * (G3 * p1 + G2 * p2 + G * p3 + p4)) - (b + b) * scale * carried;
+            const VF sumP = ((G * p1 + p2) * G + p3) * G + p4;
+            const VF sumR = ((G * R1 + R2) * G + R3) * G;
+            const VF n = D * (a + b * sumP) - (b + b) * scale * (sumR * U4 + N4);
 
-            // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3)
-            const VF A1 = s1 * P;
-            const VF nn = n * n, DD = D * D;
-            const VF T1 = nn * third + DD, T2 = nn * ninth27 + DD;
+            // stage 1: sat (u) = u (u^2 + 27) / (9 u^2 + 27), clamped beyond |u| = 3 (a NaN as -3).
+            // Its numerator A D (n^2 / 3 + D^2) + G n (n^2 / 27 + D^2), A = s1 (1 - G), is
+            // gathered by powers of n: (n^2 / 3) (A D + G n / 9) + D^2 (A D + G n).
+            const VF G9 = G * all (1.0f / 9.0f);
+            const VF AP = s1 * P, AD1 = AP * D;
+            const VF nn3 = n * n * all (1.0f / 3.0f), DD = D * D;
             const MF inside = hn::Abs (n) <= all (3.0f) * D;
-            const VF N1 = select (inside, A1 * D * T1 + G * n * T2, A1 + select (n > zero, G, hn::Neg (G)));
-            const VF D1 = select (inside, D * T1, one);
+            const VF N1 = select (inside, nn3 * (AD1 + G9 * n) + DD * (AD1 + G * n), AP + select (n > zero, G, hn::Neg (G)));
+            const VF D1 = select (inside, D * (nn3 + DD), one);
 
-            // stages 2..4: U = (1.05^2 / 3) N^2 + D^2 is the factor the denominator takes on
-            auto stage = [&] (VF A, VF Nin, VF Din, VF& Nout, VF& Dout) {
-                const VF q = Nin * Nin, r = Din * Din;
-                const VF U = q * c2third + r, V = q * c2ninth27 + r;
+            // stages 2..4: U = c N^2 + D^2 (c = 1.05^2 / 3) is the factor the denominator takes
+            // on; the numerator A D U + G N (c N^2 / 9 + D^2), A = s (1 - G), by powers of N:
+            // c N^2 (A D + G N / 9) + D^2 (A D + G N)
+            const VF c1 = all (1.05f * 1.05f / 3.0f);
+            auto stage = [&] (VF s, VF Nin, VF Din, VF& Nout, VF& Dout) {
+                const VF qc = Nin * Nin * c1, r = Din * Din;
+                const VF AD = s * P * Din;
+                const VF U = qc + r;
                 Dout = Din * U;
-                Nout = A * Din * U + G * Nin * V;
+                Nout = qc * (AD + G9 * Nin) + r * (AD + G * Nin);
                 return U;
             };
             VF N2, D2, N3, D3;
-            const VF U2 = stage (s2 * P, N1, D1, N2, D2);
-            const VF U3 = stage (s3 * P, N2, D2, N3, D3);
-            U4 = stage (s4 * P, N3, D3, N4, D4);
+            const VF U2 = stage (s2, N1, D1, N2, D2);
+            const VF U3 = stage (s3, N2, D2, N3, D3);
+            U4 = stage (s4, N3, D3, N4, D4);
             R1 = N1 * U2 * U3;
             R2 = N2 * U3;
             R3 = N3;
@@ -992,6 +1098,7 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
         else
         {
             const VF stageGain = all (1.05f), inv105 = all (1.0f / 1.05f);
+            const VF G2 = G * G, G3 = G2 * G;
             const VF u = a - b * (G3 * s1 + G2 * s2 + G * s3 + s4);
             y1 = s1 + (saturate (u) - s1) * G;
             y2 = s2 + (saturate (stageGain * y1) * inv105 - s2) * G;
@@ -1012,8 +1119,8 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
         const VF x2 = y4 * (st.filter2GainMoves ? at (w.f2Gain, i) : f2GainConst);
         const VF band = (ic1 + f2G * (x2 - ic2)) / (one + f2G * (f2G + k2));
         const VF low = ic2 + f2G * band;
-        ic1 = two * band - ic1;
-        ic2 = two * low - ic2;
+        ic1 = band + band - ic1;
+        ic2 = low + low - ic2;
         VF z = select (isHigh, x2 - k2 * band - low, select (isBand, k2 * band, low));
 
         // 21. WEIGHT: saturate the signal with its own low band added
@@ -1173,7 +1280,7 @@ void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* 
 {
     Consts c;
     gatherConsts (c, blocks, rendering);
-    State st;
+    State st {};
     gatherState (st, voices, rendering);
     const Work w (scratch);
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -243,6 +244,57 @@ TEST_P (QuadEngine, MatchesEveryVoiceRenderedAlone)
     EXPECT_GT (scale, 1.0e-3f);
     for (int t = 0; t < Engine::numTracks; ++t)
         EXPECT_FLOAT_EQ (quadEngine->voices[t].peak, aloneEngine->voices[t].peak) << "track " << t;
+}
+
+// Two engines fed the same preset give the same bits, the second one started while the
+// first is halfway through its bar and rendering beside it: nothing an engine renders
+// depends on another instance or on memory it did not set.
+TEST_P (QuadEngine, TwoInstancesRenderTheSameBits)
+{
+    const auto& presets = getFactoryPresets();
+    ASSERT_LT ((size_t) GetParam(), presets.size());
+    const auto& preset = presets[(size_t) GetParam()];
+    SCOPED_TRACE (preset.name.toStdString());
+
+    auto [values, bank] = vesk::test::presetSetup (preset);
+    constexpr int block = 100;
+    const juce::MidiBuffer midi;
+    const Transport transport;
+    const double tempo = std::max (1.0f, values[kTempo]);
+    const int blocks = (int) (4 * 60.0 / tempo * outRate) / block; // one bar
+
+    auto start = [&] (Engine& e, juce::AudioBuffer<float>& buffer) {
+        e.prepare (outRate, block);
+        e.pushBank (bank);
+        auto stopped = values;
+        stopped[kPlay] = 0.0f;
+        e.process (stopped, buffer, midi, transport);
+    };
+    values[kPlay] = 1.0f;
+    juce::AudioBuffer<float> firstBuffer (2, block), secondBuffer (2, block);
+    std::vector<std::vector<float>> firstOut; // [block][channel * block + i]
+    auto first = std::make_unique<Engine>();
+    start (*first, firstBuffer);
+    auto renderFirst = [&] {
+        first->process (values, firstBuffer, midi, transport);
+        auto& out = firstOut.emplace_back (2 * block);
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy (firstBuffer.getReadPointer (ch), firstBuffer.getReadPointer (ch) + block, out.begin() + ch * block);
+    };
+    for (int b = 0; b < blocks / 2; ++b)
+        renderFirst();
+
+    auto second = std::make_unique<Engine>();
+    start (*second, secondBuffer);
+    for (int b = 0; b < blocks; ++b)
+    {
+        renderFirst();
+        second->process (values, secondBuffer, midi, transport);
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (0, std::memcmp (secondBuffer.getReadPointer (ch), firstOut[(size_t) b].data() + ch * block,
+                                       sizeof (float) * block))
+                << "channel " << ch << ", block " << b;
+    }
 }
 
 // A spread of presets, among them the busiest ones where all four tracks play.
