@@ -48,3 +48,15 @@ app_window() { DISPLAY=$display xdotool search --name "VESK HALVORINE" 2>/dev/nu
 app_alive() { kill -0 "$apppid" 2>/dev/null; }
 
 app_asserted() { grep -q "JUCE Assertion" "$work/app.log"; }
+
+# wait_title_bar [LABEL]: the window is made again with its native title bar at the editor's
+# first tick (the app says so when VESK_WINDOW_CHECK is set); waits up to 30 s for that.
+wait_title_bar() {
+  for _ in $(seq 150); do
+    grep -q '^VESK WINDOW  native yes' "$work/app.log" && break
+    sleep 0.2
+  done
+  grep -q '^VESK WINDOW  native yes' "$work/app.log" ||
+    { echo "${1:+$1: }the window never got its title bar"; sed -n 1,40p "$work/app.log"; exit 1; }
+  sleep 1.5
+}

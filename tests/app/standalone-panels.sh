@@ -92,13 +92,7 @@ for skin in 1 0 2; do
   : >"$work/app.log"
   start_app "$app"
   [ -n "$window" ] || { echo "no window titled VESK HALVORINE appeared"; sed -n 1,40p "$work/app.log"; exit 1; }
-  # The window is made again with its native title bar at the editor's first tick.
-  for _ in $(seq 150); do
-    grep -q '^VESK WINDOW  native yes' "$work/app.log" && break
-    sleep 0.2
-  done
-  grep -q '^VESK WINDOW  native yes' "$work/app.log" || { echo "$skin_name: the window never got its title bar"; sed -n 1,40p "$work/app.log"; exit 1; }
-  sleep 1.5
+  wait_title_bar "$skin_name"
 
   win=$(app_window)
   eval "$(x getwindowgeometry --shell "$win")"

@@ -19,13 +19,7 @@ start_jack
 export VESK_WINDOW_CHECK=1
 start_app "$app"
 [ -n "$window" ] || { echo "no window titled VESK HALVORINE appeared"; sed -n 1,40p "$work/app.log"; exit 1; }
-# The window is made again with its native title bar at the editor's first tick; wait for that.
-for _ in $(seq 150); do
-  grep -q '^VESK WINDOW  native yes' "$work/app.log" && break
-  sleep 0.2
-done
-grep -q '^VESK WINDOW  native yes' "$work/app.log" || { echo "the window never got its title bar"; sed -n 1,40p "$work/app.log"; exit 1; }
-sleep 1.5
+wait_title_bar
 
 status=0
 fail() { echo "$1"; status=1; }
