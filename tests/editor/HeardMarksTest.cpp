@@ -2,6 +2,7 @@
 // boxes, then the editor marking bound controls, and a choice box that shows the heard
 // choice's name while keeping its own selection.
 #include "support/EditorRig.h"
+#include "support/Pictures.h"
 
 #include "editor/HeardMarks.h"
 
@@ -151,14 +152,6 @@ struct EditorHeard : vesk::test::EditorRig
     }
 };
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST_F (EditorHeard, KnobsAndTogglesShowWhatWasHeard)
@@ -199,13 +192,13 @@ TEST_F (EditorHeard, AChoiceBoxShowsTheHeardNameAndKeepsItsSelection)
     EXPECT_EQ (echoType.getProperties()["heardText"].toString(), names[2]);
     EXPECT_EQ (echoType.getSelectedItemIndex(), 0) << "the box's own choice stays selected";
     EXPECT_EQ (echoType.getText(), names[0]);
-    EXPECT_FALSE (samePixels (picture (echoType), own)) << "the heard name is drawn";
+    EXPECT_FALSE (vesk::test::samePixels (picture (echoType), own)) << "the heard name is drawn";
 
     // 400 ms without audio: the box's own choice again, drawn as before.
     block ({ { kEchoType, 2.0f } }, 400);
     EXPECT_FALSE ((bool) echoType.getProperties()["heard"]);
     EXPECT_EQ (echoType.getProperties()["heardText"].toString(), names[0]);
-    EXPECT_TRUE (samePixels (picture (echoType), own));
+    EXPECT_TRUE (vesk::test::samePixels (picture (echoType), own));
 
     // Choosing by hand the item whose name was shown reaches the parameter: the heard
     // name never became the box's selection.

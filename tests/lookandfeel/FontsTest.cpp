@@ -1,4 +1,5 @@
 #include "GuiRig.h"
+#include "support/Pictures.h"
 
 using namespace vesk;
 using namespace vesk::pelquen;
@@ -87,14 +88,6 @@ int ink (const juce::Image& img)
     return n;
 }
 
-bool same (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 } // namespace
 
 // Every non-ASCII character the product draws has a real glyph in the font it is
@@ -125,7 +118,7 @@ TEST_F (Fonts, EveryDrawnCharacterRendersAVisibleGlyph)
             SCOPED_TRACE (juce::String (c.what) + " U+" + juce::String::toHexString ((int) ch));
             const auto img = drawGlyph (c.font, ch);
             EXPECT_GT (ink (img), ch == 0xb7 ? 4 : 20);
-            EXPECT_FALSE (same (img, box));
+            EXPECT_FALSE (vesk::test::samePixels (img, box));
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "PanelRig.h"
+#include "support/Pictures.h"
 #include "PreviewLook.h"
 #include "pad/panel/PadLayout.h"
 #include "pad/panel/PadTexts.h"
@@ -182,13 +183,7 @@ TEST (PadPanelPaint, PadContentsStayOnThePad)
     auto& panel = r.open (style);
     const auto pad = panel.getPadArea();
     const auto beside = juce::Rectangle<int> (0, pad.getY(), pad.getX(), pad.getHeight()); // keys, gap
-    const auto sameBeside = [&] (const juce::Image& a, const juce::Image& b) {
-        for (int y = beside.getY(); y < beside.getBottom(); ++y)
-            for (int x = beside.getX(); x < beside.getRight(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
+    const auto sameBeside = [&] (const juce::Image& a, const juce::Image& b) { return vesk::test::samePixels (a, b, beside); };
 
     r.engine.set ("t0", juce::String());
     r.engine.set ("t1", juce::String());

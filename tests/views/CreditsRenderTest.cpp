@@ -1,4 +1,5 @@
 #include "CreditsRig.h"
+#include "support/Pictures.h"
 
 #include "lookandfeel/Skin.h"
 
@@ -10,16 +11,6 @@ namespace
 {
 using CreditsRender = test::CreditsRig;
 
-bool identical (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 
 // Pictures of the page at a few moments, in every skin, written to the build folder to
 // be looked at: while it fades in, once it stands, and scrolled on a short window.
@@ -62,7 +53,7 @@ TEST_F (CreditsRender, PicturesOfThePageInEverySkin)
             if (skin == 0)
                 firstSkin.push_back (img);
             else
-                EXPECT_TRUE (identical (img, firstSkin[m]));
+                EXPECT_TRUE (vesk::test::samePixels (img, firstSkin[m]));
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "ScorpionRig.h"
+#include "support/Pictures.h"
 
 #include "lookandfeel/LookAndFeel.h"
 #include "lookandfeel/Skin.h"
@@ -64,16 +65,6 @@ int runsOfMoreLight (const std::vector<float>& a, const std::vector<float>& b)
 
 std::vector<float> bufferOf (const Light& l) { return l.buffer.pixels; }
 
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 
 juce::Image paintView (View& v, float scale)
 {
@@ -119,7 +110,7 @@ TEST_F (LightTest, TheSameInputsRenderTheSamePicture)
         SCOPED_TRACE (scale);
         const auto a = paintView (*rig.view, scale);
         const auto b = paintView (*other.view, scale);
-        EXPECT_TRUE (sameImage (a, b));
+        EXPECT_TRUE (vesk::test::samePixels (a, b));
         EXPECT_EQ (rig.view->light.buffer.width, (std::uint32_t) std::lround (692.0f * scale));
     }
 }
@@ -265,8 +256,8 @@ TEST_F (LightTest, OnlyWrittenRowsAreClearedYetNothingLingers)
     fresh.view->renderLight (drawingArea (*fresh.view), 1.0f);
     EXPECT_LT (busyTop, view.light.buffer.dirtyTop);
     EXPECT_EQ (bufferOf (view.light), bufferOf (fresh.view->light));
-    EXPECT_TRUE (sameImage (view.light.image, fresh.view->light.image));
-    EXPECT_TRUE (sameImage (view.light.glowImage, fresh.view->light.glowImage));
+    EXPECT_TRUE (vesk::test::samePixels (view.light.image, fresh.view->light.image));
+    EXPECT_TRUE (vesk::test::samePixels (view.light.glowImage, fresh.view->light.glowImage));
 }
 
 TEST_F (LightTest, AFlatAreaDrawsNothingVisible)
@@ -424,7 +415,7 @@ TEST_F (LightTest, CompositingLaysDownThePictureUncut)
             view.paintScorpion (g, area);
         }
         ASSERT_EQ (view.light.image.getBounds(), out.getBounds());
-        EXPECT_TRUE (sameImage (out, view.light.image));
+        EXPECT_TRUE (vesk::test::samePixels (out, view.light.image));
         // Glow reaches past the sharp lines: some pixels carry light the buffer does not.
         int glowOnly = 0;
         const auto& b = view.light.buffer;
