@@ -34,7 +34,8 @@ struct StepKeysInEditor : vesk::test::EditorOnDesktop
     }
 
     // Presses step key `slot` and keeps it down past the hold; `meanwhile` runs after
-    // `atMs`, while the key is still down.
+    // `atMs`, while the key is still down. A loaded machine may run the hold's timer late,
+    // so the key stays down until the step is held (or long past the hold, if it never is).
     void holdKey (int slot, const std::function<void()>& meanwhile = {}, int atMs = 120)
     {
         const auto p = stepKey (slot);
@@ -43,6 +44,7 @@ struct StepKeysInEditor : vesk::test::EditorOnDesktop
         if (meanwhile)
             meanwhile();
         pump (kPastHoldMs - atMs);
+        waitFor ([&] { return editor->heldStep == slot; }, 5000);
         releaseAt (p);
         pump (40);
     }
