@@ -191,7 +191,9 @@ TEST_F (EditorMouse, RightClickOnABareModuleSurfaceOpensItsMenu)
 
 TEST_F (EditorMouse, MovesRecordedJustAfterTheReleaseAreStillNamed)
 {
-    click ({ 745.0f, 300.0f }, left());
+    // No message runs between the release and the move: on a slow machine a long one could
+    // let the naming after the release run first.
+    click ({ 745.0f, 300.0f }, left(), 0);
     setPlain (kSwing, 0.25f); // recorded by the parameter tree only later
     const juce::StringArray named ("SWING  " + textOf (kSwing, getParamSpec (kSwing).def) + " > " + textOf (kSwing, 0.25f));
     EXPECT_TRUE (waitFor ([&] { return undoLabels() == named; }));
