@@ -1,0 +1,296 @@
+// Pass 1 of the voices side by side: the recurrences that need no oscillator.
+// Included once per instruction set by VoiceQuad.cpp; the guard toggles with the target.
+
+#if defined(VESK_ENGINE_VOICE_QUAD_RECURRENCES_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef VESK_ENGINE_VOICE_QUAD_RECURRENCES_INL_H_
+#undef VESK_ENGINE_VOICE_QUAD_RECURRENCES_INL_H_
+#else
+#define VESK_ENGINE_VOICE_QUAD_RECURRENCES_INL_H_
+#endif
+
+#include "engine/VoiceQuadState-inl.h"
+
+#if HWY_TARGET != HWY_SCALAR
+HWY_BEFORE_NAMESPACE();
+namespace vesk::pelquen::HWY_NAMESPACE::quad
+{
+using namespace vesk::lanes::HWY_NAMESPACE;
+using namespace voice;
+
+// ---------------------------------------------------------------------------------------
+// Pass 1: the recurrences that need no oscillator: smoothing, LFO phases and their draws,
+// glide, THUMP, noise, envelopes and the gate smoothing.
+
+// One envelope on four lanes. Each lane's stage gives its level a target and a rate; they
+// are worked out again only when some lane changes stage, which is rare.
+struct EnvelopeLanes
+{
+    VF stage, level, sustain, attack, decay, release;
+    VF target, rate;
+    MF active, isAttack, isDecay, isRelease;
+
+    void stageChanged() noexcept
+    {
+        isAttack = stage == all ((float) stageAttack);
+        isDecay = stage == all ((float) stageDecay);
+        const MF isSustain = stage == all ((float) stageSustain);
+        isRelease = stage == all ((float) stageRelease);
+        active = hn::Or (hn::Or (isAttack, isDecay), hn::Or (isSustain, isRelease));
+        target = select (isAttack, all (1.6f), select (isRelease, hn::Zero (DF()), sustain));
+        rate = select (isAttack, attack, select (isRelease, release, decay));
+    }
+
+    // The sample's level, stage changes included (an idle lane stays at 0).
+    VF tick() noexcept
+    {
+        VF l = hn::IfThenElseZero (active, level + (target - level) * rate);
+        const MF toDecay = hn::And (isAttack, l >= all (1.0f));
+        const MF toSustain = hn::And (isDecay, hn::Abs (l - sustain) < all (0.0001f));
+        const MF toIdle = hn::And (isRelease, l < all (0.00001f));
+        if (any (hn::Or (hn::Or (toDecay, toSustain), toIdle)))
+        {
+            l = select (toDecay, all (1.0f), hn::IfThenZeroElse (toIdle, l));
+            stage = select (toDecay, all ((float) stageDecay), stage);
+            stage = select (toSustain, all ((float) stageSustain), stage);
+            stage = hn::IfThenZeroElse (toIdle, stage);
+            stageChanged();
+        }
+        level = l;
+        return l;
+    }
+};
+
+HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int numOs) noexcept
+{
+    VF sm[numSmoothed], target[numSmoothed];
+    for (int j = 0; j < numSmoothed; ++j)
+    {
+        sm[j] = st.sm[j].v();
+        target[j] = c.target[j].v();
+    }
+    // Only the values some lane holds off its target move (one on its target stays there),
+    // and each settles for good within the block, the targets holding still.
+    const VF smoothCoeff = c.smoothCoeff.v();
+    int moving[numSmoothed];
+    int numMoving = 0;
+    for (int j = 0; j < numSmoothed; ++j)
+    {
+        if (c.smoothing && ! every (sm[j] == target[j]))
+            moving[numMoving++] = j;
+        else
+            fill (w.sm[j], sm[j], numOs);
+    }
+    auto moves = [&] (int j) { return std::find (moving, moving + numMoving, j) != moving + numMoving; };
+    st.filter2Moves = c.filter2Moves.any || moves (smFilter2);
+    st.filter2GainMoves = moves (smDrive) || moves (smResonance) || moves (smResBass);
+
+    // LFOs: all free, all synced (idle lanes count as either), a mix, or some free phase
+    // handed over negative.
+    enum LfoMode { lfoFree, lfoSynced, lfoMixed, lfoAny };
+    VD lastWhole[2]; // the whole part of the phase before
+    VD lfoPhase[2] = { st.lfoPhase[0].v(), st.lfoPhase[1].v() };
+    VF lfoHold[2] = { st.lfoHold[0].v(), st.lfoHold[1].v() };
+    MD synced[2];
+    VD start[2], inc[2];
+    LfoMode mode[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        synced[k] = c.lfo[k].synced.d();
+        start[k] = c.lfo[k].start.v();
+        inc[k] = c.lfo[k].inc.v();
+        bool allSynced = true, negative = false;
+        for (int l = 0; l < L; ++l)
+        {
+            allSynced = allSynced && (! c.rendering[l] || c.lfo[k].synced.f.x[l] > 0.0f);
+            negative = negative || st.lfoPhase[k].x[l] < 0.0;
+        }
+        mode[k] = negative ? lfoAny : (allSynced ? lfoSynced : (c.lfo[k].synced.any ? lfoMixed : lfoFree));
+        lastWhole[k] = floorD (lfoPhase[k]);
+    }
+    VU rng = hn::Load (DU(), st.seeds);
+    const MF everyLane = hn::FirstN (DF(), L);
+
+    // The one-poles and envelopes that stand still for the whole block are written once.
+    VD pitch = st.pitch.v();
+    const VD glideCoeff = c.glideCoeff.v(), targetNote = c.targetNote.v();
+    bool gliding = false;
+    {
+        const MD moves = pitch + (targetNote - pitch) * glideCoeff != pitch;
+        gliding = any (moves);
+    }
+    VF thump = st.thump.v(), noise = st.noise.v(), gate = st.gateSmooth.v();
+    const VF thumpDecay = c.thumpDecay.v(), gateTarget = c.gateTarget.v(), gateCoeff = c.gateCoeff.v();
+    const bool thumping = ! every (thump * thumpDecay == thump);
+    const bool gating = ! still (gate, gateTarget, gateCoeff);
+    EnvelopeLanes envelope[2];
+    bool enveloping[2];
+    for (int e = 0; e < 2; ++e)
+    {
+        auto& en = envelope[e];
+        en.stage = e == 0 ? st.fStage.v() : st.aStage.v();
+        en.level = e == 0 ? st.fLevel.v() : st.aLevel.v();
+        en.sustain = e == 0 ? c.filterSustain.v() : c.ampSustain.v();
+        en.attack = c.envCoeff[3 * e].v();
+        en.decay = c.envCoeff[3 * e + 1].v();
+        en.release = c.envCoeff[3 * e + 2].v();
+        en.stageChanged();
+        // idle at 0, or sustaining at the fixed point of the decay's one-pole
+        const MF idle = hn::And (hn::Not (en.active), en.level == hn::Zero (DF()));
+        const MF held = hn::And (en.stage == all ((float) stageSustain),
+                                 en.level + (en.sustain - en.level) * en.decay == en.level);
+        enveloping[e] = ! every (hn::Or (idle, held));
+    }
+    // THUMP bends the pitch by its depth times its level squared: nothing at no depth.
+    st.pitchStill = ! gliding && (! thumping || every (c.thumpDepth.v() == hn::Zero (DF())));
+    if (! gliding)
+        fill (w.pitch, toFloat (pitch), numOs);
+    if (! thumping)
+        fill (w.thump, thump, numOs);
+    if (! gating)
+        fill (w.gate, gate, numOs);
+    if (! enveloping[0])
+        fill (w.fLevel, envelope[0].level, numOs);
+    if (! enveloping[1])
+        fill (w.aLevel, envelope[1].level, numOs);
+    float* const levelOut[2] = { w.fLevel, w.aLevel };
+
+    for (int i = 0; i < numOs; ++i)
+    {
+        // 1. parameter smoothing; a settled lane is left exactly where it is
+        for (int m = 0; m < numMoving;)
+        {
+            const int j = moving[m];
+            const VF eps = all ((j == smCutoff || j == smFilter2) ? 0.0001f : 0.00001f);
+            const VF v = sm[j] + (target[j] - sm[j]) * smoothCoeff;
+            const MF settled = hn::Abs (target[j] - v) < eps;
+            sm[j] = select (settled, target[j], v);
+            put (w.sm[j], i, sm[j]);
+            if (every (settled))
+            {
+                fill (w.sm[j] + (i + 1) * L, sm[j], numOs - i - 1);
+                moving[m] = moving[--numMoving];
+            }
+            else
+            {
+                ++m;
+            }
+        }
+
+        // 2. LFO phases; a wrap (free) or a new cycle (synced) draws the hold value
+        const VD iD = allD ((double) i);
+        for (int k = 0; k < 2; ++k)
+        {
+            VD ph;
+            VF x;
+            if (mode[k] == lfoFree)
+            {
+                ph = lfoPhase[k] + inc[k];
+                const MD wrapped = ph >= allD (1.0);
+                if (any (wrapped))
+                {
+                    ph = select (wrapped, ph - floorD (ph), ph);
+                    const MF draw = toFloatMask (wrapped);
+                    lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
+                }
+                x = toFloat (ph);
+            }
+            else if (mode[k] == lfoSynced)
+            {
+                ph = start[k] + iD * inc[k];
+                const VD whole = floorD (ph);
+                const MD crossed = whole != lastWhole[k];
+                if (any (crossed))
+                {
+                    const MF draw = toFloatMask (crossed);
+                    lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
+                }
+                lastWhole[k] = whole;
+                x = toFloat (ph - whole);
+            }
+            else if (mode[k] == lfoMixed)
+            {
+                const VD syncedPhase = start[k] + iD * inc[k];
+                const VD whole = floorD (syncedPhase);
+                VD freePhase = lfoPhase[k] + inc[k];
+                const MD wrapped = andNot (synced[k], freePhase >= allD (1.0));
+                const MD draws = (synced[k] & (whole != lastWhole[k])) | wrapped;
+                if (any (draws))
+                {
+                    freePhase = select (wrapped, freePhase - floorD (freePhase), freePhase);
+                    const MF draw = toFloatMask (draws);
+                    lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
+                }
+                lastWhole[k] = whole;
+                ph = select (synced[k], syncedPhase, freePhase);
+                x = toFloat (select (synced[k], syncedPhase - whole, freePhase));
+            }
+            else
+            {
+                const VD syncedPhase = start[k] + iD * inc[k];
+                VD freePhase = lfoPhase[k] + inc[k];
+                const MD wrapped = freePhase >= allD (1.0);
+                freePhase = select (wrapped, freePhase - floorD (freePhase), freePhase);
+                const MD crossed = floorD (syncedPhase) != floorD (lfoPhase[k]);
+                ph = select (synced[k], syncedPhase, freePhase);
+                const MF draw = toFloatMask ((synced[k] & crossed) | andNot (synced[k], wrapped));
+                if (any (draw))
+                    lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
+                // A free phase is already 0..1 unless it was handed over negative.
+                x = toFloat (select (synced[k] | (ph < allD (0.0)), ph - floorD (ph), ph));
+            }
+            lfoPhase[k] = ph;
+            put (w.lfoX[k], i, x);
+            put (w.lfoHold[k], i, lfoHold[k]);
+        }
+
+        // 5.-6. glide and THUMP
+        if (gliding)
+        {
+            pitch = pitch + (targetNote - pitch) * glideCoeff;
+            put (w.pitch, i, toFloat (pitch));
+        }
+        if (thumping)
+        {
+            thump = thump * thumpDecay;
+            put (w.thump, i, thump);
+        }
+
+        // 11. noise, after the LFOs' draws
+        const VF r = randomBipolar (rng, everyLane);
+        noise = noise + (r - noise) * all (0.45f);
+        put (w.draw, i, r);
+        put (w.noise, i, noise);
+
+        // 15. envelopes, filter then amp; 17. gate smoothing
+        for (int e = 0; e < 2; ++e)
+            if (enveloping[e])
+                put (levelOut[e], i, envelope[e].tick());
+        if (gating)
+        {
+            gate = gate + (gateTarget - gate) * gateCoeff;
+            put (w.gate, i, gate);
+        }
+    }
+
+    for (int j = 0; j < numSmoothed; ++j)
+        hn::Store (sm[j], DF(), st.sm[j].x);
+    for (int k = 0; k < 2; ++k)
+    {
+        storeD (lfoPhase[k], st.lfoPhase[k].x);
+        hn::Store (lfoHold[k], DF(), st.lfoHold[k].x);
+    }
+    hn::Store (rng, DU(), st.seeds);
+    storeD (pitch, st.pitch.x);
+    hn::Store (thump, DF(), st.thump.x);
+    hn::Store (noise, DF(), st.noise.x);
+    hn::Store (gate, DF(), st.gateSmooth.x);
+    hn::Store (envelope[0].level, DF(), st.fLevel.x);
+    hn::Store (envelope[1].level, DF(), st.aLevel.x);
+    hn::Store (envelope[0].stage, DF(), st.fStage.x);
+    hn::Store (envelope[1].stage, DF(), st.aStage.x);
+}
+} // namespace vesk::pelquen::HWY_NAMESPACE::quad
+HWY_AFTER_NAMESPACE();
+#endif // HWY_TARGET != HWY_SCALAR
+
+#endif
