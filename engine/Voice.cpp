@@ -320,21 +320,30 @@ Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& 
     }
 
     const float keyTrack = P (kKey) * (targetNote - 60.0f) / 12.0f;
-    const float cutoffBase = std::log2 (std::max (P (kCutoff), 20.0f));
-
     b.filter2Type = dsp::roundHalfEven (read (values, track, kF2Type));
-    float f2 = P (kF2Freq);
-    if (b.filter2Type == 0)
+    auto& logs = frequencyLogs;
+    const float cutoffIn = P (kCutoff), f2In = P (kF2Freq);
+    if (cutoffIn != logs.cutoff || f2In != logs.f2 || keyTrack != logs.keyTrack || b.filter2Type != logs.f2Type)
     {
-        f2 = clamp (f2, 20.0f, 18000.0f);
-        if (f2 > 220.0f)
+        logs.cutoff = cutoffIn;
+        logs.f2 = f2In;
+        logs.keyTrack = keyTrack;
+        logs.f2Type = b.filter2Type;
+        logs.cutoffBase = std::log2 (std::max (cutoffIn, 20.0f));
+        float f2 = f2In;
+        if (b.filter2Type == 0)
         {
-            // The top of the range maps onto 0.7 x the tracked main cutoff; 220 Hz stays put.
-            const double H = 0.7 * std::exp2 ((double) cutoffBase + keyTrack);
-            f2 = (float) (220.0 * std::pow (std::max (H / 220.0, 1.0), std::log (f2 / 220.0) / 4.4044995));
+            f2 = clamp (f2, 20.0f, 18000.0f);
+            if (f2 > 220.0f)
+            {
+                // The top of the range maps onto 0.7 x the tracked main cutoff; 220 Hz stays put.
+                const double H = 0.7 * std::exp2 ((double) logs.cutoffBase + keyTrack);
+                f2 = (float) (220.0 * std::pow (std::max (H / 220.0, 1.0), std::log (f2 / 220.0) / 4.4044995));
+            }
         }
+        logs.log2F2 = std::log2 (std::max (f2, 20.0f));
     }
-    f2 = std::max (f2, 20.0f);
+    const float cutoffBase = logs.cutoffBase;
 
     b.envDepth = P (kEnvAmount) * 8.0f * (0.6f + 0.4f * velocity) * (1.0f + 0.35f * accent);
     b.thumpAmount = P (kThump);
@@ -343,7 +352,7 @@ Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& 
     b.maxFilter2 = (float) (0.24 * F);
     b.filter2Damping = 2.0f - 1.9f * P (kF2Res);
 
-    const float target[numSmoothed] = { cutoffBase, P (kResonance), P (kDrive), std::log2 (f2), P (kWeight),
+    const float target[numSmoothed] = { cutoffBase, P (kResonance), P (kDrive), logs.log2F2, P (kWeight),
                                         P (kLfo1Depth), P (kLfo2Depth), P (kResBass) };
     if (snap)
     {

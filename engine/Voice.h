@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace vesk::pelquen
 {
@@ -253,5 +254,14 @@ private:
     double pitchExact = 36.0;
     float cachedGlide = -1.0f;
     double glideCoeff = 1.0;
+    // The cutoff's and FILTER 2's logarithms, worked out again only when what they come
+    // from changes (NaN keys: nothing cached yet).
+    struct FrequencyLogs
+    {
+        float cutoff = std::numeric_limits<float>::quiet_NaN(), f2 = cutoff, keyTrack = cutoff;
+        int f2Type = -1;
+        float cutoffBase = 0.0f, log2F2 = 0.0f;
+    };
+    FrequencyLogs frequencyLogs;
 };
 } // namespace vesk::pelquen

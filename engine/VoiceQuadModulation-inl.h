@@ -47,8 +47,10 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
     for (int k = 0; k < 2; ++k)
     {
         put (w.lfoNow[k], 0, st.lfoOut[k].v()); // the output before the block, in front
+        const auto& shape = c.lfo[k].shape;
         for (int i = 0; i < numOs; i += step)
-            putW (w.lfoNow[k], i + 1, lfoValue (c.lfo[k].shape, atW (w.lfoX[k], i), atW (w.lfoHold[k], i)));
+            putW (w.lfoNow[k], i + 1,
+                  lfoValue (shape, atW (w.lfoX[k], i), shape.hold.any ? atW (w.lfoHold[k], i) : hn::Zero (DW())));
         hn::Store (at (w.lfoNow[k], numOs), DF(), st.lfoOut[k].x);
     }
 
@@ -67,7 +69,8 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
     st.incStill = st.pitchStill && ! pitchMoves && ! osc2Moves;
     const bool pwStill = ! pwMoves;
 
-    // One step of `step` samples; notes: whether it works out the increments and widths.
+    // One step of `step` samples; notes: whether it works out the increments (and the
+    // widths, which otherwise move only under an LFO).
     auto modulate = [&] (int i, auto notes) HWY_ATTR __attribute__ ((always_inline)) {
         const VW now[2] = { atW (w.lfoNow[0], i + 1), atW (w.lfoNow[1], i + 1) };
         const VW before[2] = { hn::LoadU (DW(), w.lfoNow[0] + i * L), hn::LoadU (DW(), w.lfoNow[1] + i * L) };
@@ -135,7 +138,7 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
             putW (w.pw2, i, clamp (pw2 + modPw, 0.03f, 0.97f));
         }
     };
-    if (st.incStill && pwStill)
+    if (st.incStill)
     {
         if (numOs > 0)
             modulate (0, std::true_type {});

@@ -55,8 +55,9 @@ inline VF oscillator (const OscShape& shape, const VD& t, const VD& dt, VF width
             out = select (shape.pulse, pulse, out);
         }
     }
-    const VD tri = allD (4.0) * absD (t - allD (0.5)) - one;
-    return toFloat (select (shape.tri, tri, out));
+    if (shape.hasTri)
+        out = select (shape.tri, allD (4.0) * absD (t - allD (0.5)) - one, out);
+    return toFloat (out);
 }
 
 // still: the increments are the same every sample (read once).

@@ -40,15 +40,32 @@ struct EnvelopeLanes
         rate = select (isAttack, attack, select (isRelease, release, decay));
     }
 
-    // The sample's level, stage changes included (an idle lane stays at 0).
-    VF tick() noexcept
+    VF next() const noexcept { return hn::IfThenElseZero (active, level + (target - level) * rate); }
+    MF changes (VF l) const noexcept
     {
-        VF l = hn::IfThenElseZero (active, level + (target - level) * rate);
         const MF toDecay = hn::And (isAttack, l >= all (1.0f));
         const MF toSustain = hn::And (isDecay, hn::Abs (l - sustain) < all (0.0001f));
         const MF toIdle = hn::And (isRelease, l < all (0.00001f));
-        if (any (hn::Or (hn::Or (toDecay, toSustain), toIdle)))
+        return hn::Or (hn::Or (toDecay, toSustain), toIdle);
+    }
+
+    // Whether every lane's next level is its level and no stage changes: then none ever
+    // will within the block.
+    bool stands() const noexcept
+    {
+        const VF l = next();
+        return every (l == level) && ! any (changes (l));
+    }
+
+    // The sample's level, stage changes included (an idle lane stays at 0).
+    VF tick() noexcept
+    {
+        VF l = next();
+        if (any (changes (l)))
         {
+            const MF toDecay = hn::And (isAttack, l >= all (1.0f));
+            const MF toSustain = hn::And (isDecay, hn::Abs (l - sustain) < all (0.0001f));
+            const MF toIdle = hn::And (isRelease, l < all (0.00001f));
             l = select (toDecay, all (1.0f), hn::IfThenZeroElse (toIdle, l));
             stage = select (toDecay, all ((float) stageDecay), stage);
             stage = select (toSustain, all ((float) stageSustain), stage);
@@ -134,16 +151,37 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
         en.decay = c.envCoeff[3 * e + 1].v();
         en.release = c.envCoeff[3 * e + 2].v();
         en.stageChanged();
-        // idle at 0, or sustaining at the fixed point of the decay's one-pole
-        const MF idle = hn::And (hn::Not (en.active), en.level == hn::Zero (DF()));
-        const MF held = hn::And (en.stage == all ((float) stageSustain),
-                                 en.level + (en.sustain - en.level) * en.decay == en.level);
-        enveloping[e] = ! every (hn::Or (idle, held));
+        // idle at 0, or any stage at the fixed point of its one-pole short of its change
+        // (a long decay can stall before it comes near enough to the sustain)
+        enveloping[e] = ! en.stands();
     }
-    // THUMP bends the pitch by its depth times its level squared: nothing at no depth.
-    st.pitchStill = ! gliding && (! thumping || every (c.thumpDepth.v() == hn::Zero (DF())));
-    if (! gliding)
+    // The glide runs ahead: the notes see its float copy, which often holds still while the
+    // double still creeps towards the target.
+    bool pitchMoves = false;
+    if (gliding)
+    {
+        const VF first = toFloat (pitch + (targetNote - pitch) * glideCoeff);
+        MF moved = hn::Not (everyLane);
+        for (int i = 0; i < numOs; ++i)
+        {
+            pitch = pitch + (targetNote - pitch) * glideCoeff;
+            const VF p = toFloat (pitch);
+            moved = hn::Or (moved, p != first);
+            put (w.pitch, i, p);
+        }
+        pitchMoves = any (moved);
+    }
+    else
+    {
         fill (w.pitch, toFloat (pitch), numOs);
+    }
+    // THUMP bends the pitch by its depth times its level squared, and the level only falls.
+    // A bend of at most a quarter of the pitch's unit in the last place rounds away when added to
+    // it, so the notes then stand as still as without THUMP.
+    const VF pitchNow = at (w.pitch, 0);
+    const VF bendMax = hn::Abs (c.thumpDepth.v()) * thump * thump;
+    const bool bendVanishes = every (bendMax <= hn::Abs (pitchNow) * all (0x1p-26f));
+    st.pitchStill = ! pitchMoves && (! thumping || bendVanishes);
     if (! thumping)
         fill (w.thump, thump, numOs);
     if (! gating)
@@ -240,15 +278,11 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
             }
             lfoPhase[k] = ph;
             put (w.lfoX[k], i, x);
-            put (w.lfoHold[k], i, lfoHold[k]);
+            if (c.lfo[k].shape.hold.any)
+                put (w.lfoHold[k], i, lfoHold[k]);
         }
 
-        // 5.-6. glide and THUMP
-        if (gliding)
-        {
-            pitch = pitch + (targetNote - pitch) * glideCoeff;
-            put (w.pitch, i, toFloat (pitch));
-        }
+        // 6. THUMP
         if (thumping)
         {
             thump = thump * thumpDecay;

@@ -61,6 +61,7 @@ struct OscShape
 {
     MD pulse, tri;
     bool hasPulse = false, hasStep = false; // some lane runs PULSE; some runs SAW or PULSE
+    bool hasTri = false;
 };
 
 // The LFO shapes per lane from x = the phase's fraction.
@@ -279,8 +280,8 @@ void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering)
     Flag step1, step2;
     flag (step1, [] (B b) { return b.wave1 != 2; });
     flag (step2, [] (B b) { return b.wave2 == 0 || b.wave2 == 1; });
-    c.shape1 = { c.pulse1.d(), c.tri1.d(), c.pulse1.any, step1.any };
-    c.shape2 = { c.pulse2.d(), c.tri2.d(), c.pulse2.any, step2.any };
+    c.shape1 = { c.pulse1.d(), c.tri1.d(), c.pulse1.any, step1.any, c.tri1.any };
+    c.shape2 = { c.pulse2.d(), c.tri2.d(), c.pulse2.any, step2.any, c.tri2.any };
     VESK_FLOAT_FIELD (c.tune1, tune1);
     VESK_FLOAT_FIELD (c.tune2, tune2);
     VESK_FLOAT_FIELD (c.pw1, pw1);

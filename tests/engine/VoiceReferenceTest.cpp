@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -506,8 +507,15 @@ void compare (const Row& row, Voice (&voices)[4], const std::function<void (cons
         {
             EXPECT_GT (peak, 1.0e-2f) << "never sounded";
         }
+        double worst = 0.0;
         for (size_t i = 0; i < got[t].size(); ++i)
+        {
             ASSERT_NEAR (got[t][i], want[t][i], relTolerance * std::max (peak, 1.0e-3f)) << "sample " << i;
+            worst = std::max (worst, (double) std::abs (got[t][i] - want[t][i]) / std::max (peak, 1.0e-3f));
+        }
+        // the margin left under the tolerance, for whoever changes the voice next
+        ::testing::Test::RecordProperty ("worstRelativeError" + std::to_string (t), std::to_string (worst));
+        std::printf ("[ worst    ] track %d: %.3g of the peak\n", t, worst);
     }
 }
 
