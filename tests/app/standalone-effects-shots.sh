@@ -14,6 +14,7 @@ source "$(dirname "$0")/standalone-env.sh"
 
 start_display 1920x1080
 start_jack
+export VESK_WINDOW_CHECK=1
 
 status=0
 fail() { echo "$1"; status=1; }
@@ -55,21 +56,29 @@ EOF
     [ -n "$window" ] || { fail "$name: no window"; sed -n 1,40p "$work/app.log"; continue; }
     # The pointer off the window, so no tooltip covers the pictures.
     DISPLAY=$display xdotool mousemove 1919 1079 2>/dev/null
-    sleep 4
+    wait_title_bar "$name"
     win=$(app_window)
     shot="$out/effects-$name.png"
-    DISPLAY=$display import -window "$win" "$shot" 2>/dev/null || { fail "$name: no screenshot"; stop_app; continue; }
-    sleep 0.4
-    DISPLAY=$display import -window "$win" "$work/later.png" 2>/dev/null
-
-    crop "$shot" 24 64 716 440 "$out/effects-$name-scorpion.png"
-    crop "$work/later.png" 24 64 716 440 "$work/later-scorpion.png"
+    # Pairs of pictures 0.4 s apart until the scorpion is lit and moves: a busy machine
+    # takes a while to get the sound and the animation going (at most ~20 s).
+    taken=no lit=0 moved=0
+    for _ in $(seq 20); do
+      DISPLAY=$display import -window "$win" "$shot" 2>/dev/null || { sleep 1; continue; }
+      sleep 0.4
+      DISPLAY=$display import -window "$win" "$work/later.png" 2>/dev/null || { sleep 1; continue; }
+      taken=yes
+      crop "$shot" 24 64 716 440 "$out/effects-$name-scorpion.png"
+      crop "$work/later.png" 24 64 716 440 "$work/later-scorpion.png"
+      lit=$(bright "$out/effects-$name-scorpion.png" 55)
+      moved=$(compare -metric AE "$out/effects-$name-scorpion.png" "$work/later-scorpion.png" null: 2>&1)
+      awk -v b="$lit" -v m="${moved%% *}" 'BEGIN { exit !(b > 0.004 && m > 200) }' && break
+      sleep 0.6
+    done
+    [ $taken = yes ] || { fail "$name: no screenshot"; stop_app; continue; }
     crop "$shot" 808 670 368 224 "$out/effects-$name-zuvuvi.png"
     crop "$shot" 362 670 438 224 "$out/effects-$name-echo-mixer.png"
 
-    lit=$(bright "$out/effects-$name-scorpion.png" 55)
     awk -v b="$lit" 'BEGIN { exit !(b > 0.004) }' || fail "$name: section 01 has hardly any light ($lit)"
-    moved=$(compare -metric AE "$out/effects-$name-scorpion.png" "$work/later-scorpion.png" null: 2>&1)
     awk -v m="${moved%% *}" 'BEGIN { exit !(m > 200) }' || fail "$name: the scorpion stands still ($moved pixels changed)"
 
     app_alive || fail "$name: the app exited early"

@@ -18,7 +18,7 @@ start_jack
 export VESK_WINDOW_CHECK=1
 start_app "$app"
 [ -n "$window" ] || { echo "no window titled VESK HALVORINE appeared"; sed -n 1,40p "$work/app.log"; exit 1; }
-sleep 2
+wait_title_bar
 
 status=0
 fail() { echo "$1"; status=1; }

@@ -135,7 +135,14 @@ else
   early=$(brightest credits-early "$hint")
   echo "hint strip brightest: $early in a shot finished ${taken} s after the click"
   # The strip's ground is near 15; the hint's letters reach near 58 at full strength.
-  [ "$early" -lt 24 ] || fail "the credits hint shows before 1.5 s ($early)"
+  # A shot that a busy machine finished past 1.5 s may show the hint rightly: said, not failed.
+  if [ "$early" -ge 24 ]; then
+    if awk -v t="$taken" 'BEGIN { exit !(t > 1.5) }'; then
+      echo "(the early shot came too late, ${taken} s, to judge the hint's delay: the machine is busy)"
+    else
+      fail "the credits hint shows before 1.5 s ($early)"
+    fi
+  fi
   wait_until 2.5
   seen=""
   while awk -v a="$opened" -v b="$(now)" 'BEGIN { exit !(b - a < 15) }'; do

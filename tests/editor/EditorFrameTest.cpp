@@ -55,7 +55,7 @@ TEST_F (EditorFrame, HostSizeLimitsAndAspect)
     EXPECT_DOUBLE_EQ (c->getFixedAspectRatio(), 1200.0 / 1100.0);
 
     // Outside the standalone app the timer leaves the limits alone.
-    pump (100);
+    ASSERT_TRUE (waitForTicks (3));
     EXPECT_DOUBLE_EQ (c->getFixedAspectRatio(), 1200.0 / 1100.0);
     EXPECT_EQ (c->getMaximumWidth(), 2100);
 }
@@ -203,16 +203,16 @@ TEST_F (EditorFrame, StatusMessagesExpireUnlessLearning)
     editor->say ("HELLO");
     processor->midiMap->learnTarget = 5;
     editor->statusMs -= 5001;
-    pump (80);
+    ASSERT_TRUE (waitForTicks (2));
     EXPECT_TRUE (editor->statusText.isNotEmpty()); // kept while MIDI learn is armed
 
     processor->midiMap->learnTarget = -1;
     editor->statusMs -= 5001;
-    pump (80);
+    ASSERT_TRUE (waitForTicks (2));
     EXPECT_TRUE (editor->statusText.isEmpty());
 
     editor->say ("AGAIN");
-    pump (80);
+    ASSERT_TRUE (waitForTicks (2));
     EXPECT_EQ (editor->statusText, "AGAIN");
 }
 

@@ -171,7 +171,7 @@ TEST_F (EditorKeys, TheAppsKeysWorkBeforeAnyClick)
     window.setVisible (true);
     window.grabKeyboardFocus();
     // The window system gives the window its focus when it likes; a tick after that, the editor has it.
-    waitFor ([this] { return editor->hasKeyboardFocus (false); }, 2000);
+    ASSERT_TRUE (waitFor ([this] { return editor->hasKeyboardFocus (false); }));
     EXPECT_TRUE (window.getPeer()->handleKeyPress (typed (' ')));
     EXPECT_TRUE (processor->playing.load());
     EXPECT_TRUE (window.getPeer()->handleKeyPress (typed ('2')));

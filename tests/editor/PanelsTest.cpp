@@ -667,16 +667,19 @@ TEST_F (EditorPanels, PadRightClickOffersTheFourAxes)
     auto& pad = *editor->padPanel;
 
     clickAt (editor->getLocalPoint (&pad, pad.getPadArea().getCentre()).toFloat(), juce::ModifierKeys::rightButtonModifier);
-    pump (50);
 
-    // The open menu's items, as the accessibility layer reads them.
+    // The open menu's items, as the accessibility layer reads them, once the menu is up.
     juce::StringArray items;
     auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); window != editor.get())
-            for (auto* item : window->getChildren())
-                if (auto* handler = item->getAccessibilityHandler())
-                    items.add (handler->getTitle());
+    waitFor ([&] {
+        items.clear();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != editor.get())
+                for (auto* item : window->getChildren())
+                    if (auto* handler = item->getAccessibilityHandler())
+                        items.add (handler->getTitle());
+        return ! items.isEmpty();
+    });
     juce::PopupMenu::dismissAllActiveMenus();
     pump (20);
 

@@ -162,23 +162,22 @@ TEST_F (ScorpionWiring, LegsAndDotsReachTheEditor)
 // while the view shows.
 TEST_F (ScorpionWiring, TheTimerMovesTheAnimation)
 {
-    pump (150);
+    EXPECT_TRUE (waitFor ([this] { return view().phase > 0.0f; }));
     const float phase = view().phase;
-    EXPECT_GT (phase, 0.0f);
     EXPECT_GT (view().clock, 0.0);
 
     processor->engine.display.trigFlash[2] = 1.0f;
-    pump (150);
+    ASSERT_TRUE (waitForTicks (2));
     EXPECT_FLOAT_EQ (view().shown.trigFlash[2], 1.0f);
     EXPECT_GT (view().glow[2], 0.0f);
     EXPECT_GT (view().phase, phase);
 
     editor->setVisible (false);
-    pump (40);
+    ASSERT_TRUE (waitForTicks (1));
     const int frames = view().frameCount;
     const float hiddenPhase = view().phase;
     const double hiddenClock = view().clock;
-    pump (150);
+    ASSERT_TRUE (waitForTicks (3));
     EXPECT_GT (view().frameCount, frames) << "the tick goes on";
     EXPECT_FLOAT_EQ (view().phase, hiddenPhase);
     EXPECT_DOUBLE_EQ (view().clock, hiddenClock);

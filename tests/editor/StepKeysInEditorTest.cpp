@@ -21,7 +21,17 @@ struct StepKeysInEditor : vesk::test::EditorOnDesktop
         processor->apvts.copyState();
         processor->undoManager.clearUndoHistory();
         pump (40);
+
+        // What the editor says at a hold, kept: a busy machine may take longer than the
+        // status line shows a message to get from the hold to the checks.
+        editor->stepKeys.onHold = [this, hold = editor->stepKeys.onHold] (int step)
+        {
+            hold (step);
+            saidAtHold = editor->statusText;
+        };
     }
+
+    juce::String saidAtHold;
 
     juce::Point<float> centreOf (const juce::Component& c) const { return at (c.getBounds().toFloat().getCentre()); }
 
@@ -44,7 +54,7 @@ struct StepKeysInEditor : vesk::test::EditorOnDesktop
         if (meanwhile)
             meanwhile();
         pump (kPastHoldMs - atMs);
-        waitFor ([&] { return editor->heldStep == slot; }, 5000);
+        waitFor ([&] { return editor->heldStep == slot; });
         releaseAt (p);
         pump (40);
     }
@@ -92,7 +102,7 @@ TEST_F (StepKeysInEditor, HoldLeavesTheStepAndLetsKnobsLockOnIt)
     EXPECT_EQ (editor->heldStep, 2);
     EXPECT_EQ (editor->stepKeys.held, 2);
     EXPECT_TRUE (editor->stepKeys.lookOf (ui::trigkeys::kFirstStepKey + 2).held);
-    EXPECT_TRUE (editor->statusText.startsWith ("STEP 3 HELD"));
+    EXPECT_TRUE (saidAtHold.startsWith ("STEP 3 HELD")) << saidAtHold;
     EXPECT_TRUE (undoLabels().isEmpty()) << "no trig step for the press: " << undoLabels().joinIntoString (", ");
     EXPECT_TRUE (editor->conditionBox.isVisible());
     EXPECT_TRUE (editor->letGoKey.isVisible());

@@ -39,11 +39,15 @@ struct TopBar : EditorOnDesktop
         pointer->click (centreIn (c), juce::ModifierKeys (button));
     }
 
+    static juce::AlertWindow* alertNow()
+    {
+        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    }
+
     static juce::AlertWindow* openAlert()
     {
-        auto alert = [] { return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)); };
-        waitFor ([&] { return alert() != nullptr; }, 1000);
-        return alert();
+        waitFor ([] { return alertNow() != nullptr; });
+        return alertNow();
     }
 };
 
@@ -293,7 +297,7 @@ TEST_F (TopBar, ANameThatBecomesAnotherExistingFileIsOnlyReplacedWhenConfirmed)
         EXPECT_EQ (file.loadFileAsString(), "old");
         EXPECT_EQ (processor->presetName, "INIT");
         alert->exitModalState (answer);
-        pump (30);
+        ASSERT_TRUE (waitForPosted()); // the dialog's answer is handled on a later turn
         if (answer == 0)
         {
             EXPECT_EQ (file.loadFileAsString(), "old");
@@ -311,7 +315,8 @@ TEST_F (TopBar, ANameThatBecomesAnotherExistingFileIsOnlyReplacedWhenConfirmed)
     // Chosen by its own name, the dialog has asked already.
     processor->presetName = "INIT";
     editor->saveChosenFile (file);
-    EXPECT_EQ (openAlert(), nullptr);
+    ASSERT_TRUE (waitForPosted());
+    EXPECT_EQ (alertNow(), nullptr);
     EXPECT_EQ (processor->presetName, "Bass");
     editor->removeFromDesktop();
 }

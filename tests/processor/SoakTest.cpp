@@ -88,8 +88,14 @@ TEST_F (Soak, TheAudioAndMessageThreadsWorkAtOnceAndNothingIsLost)
     shores[1] = b;
 
     int edits = 0;
-    const auto end = std::chrono::steady_clock::now() + soakTime;
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i)
+    // At least the soak time; a busy machine runs on until both threads have done their share.
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + soakTime, giveUp = start + 20 * soakTime;
+    const auto goOn = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        return now < giveUp && (now < end || edits <= 100 || blocks.load() <= 100);
+    };
+    for (int i = 0; goOn(); ++i)
     {
         p->timerCallback();
         const double nowMs = juce::Time::getMillisecondCounterHiRes();

@@ -59,7 +59,7 @@ struct EditorOnDesktop : EditorRig
     bool waitForFocus()
     {
         editor->grabKeyboardFocus();
-        const bool focused = waitFor ([this] { return editor->hasKeyboardFocus (true); }, 2000);
+        const bool focused = waitFor ([this] { return editor->hasKeyboardFocus (true); });
         pump (100);
         return focused;
     }

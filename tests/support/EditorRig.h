@@ -41,7 +41,7 @@ struct EditorRig : ::testing::Test, MessageLoop
 
     // Runs the loop until the editor's timer has ticked `count` more times (a loaded machine
     // ticks late: waiting a fixed time may see none).
-    bool waitForTicks (int count = 1, int maxMs = 5000)
+    bool waitForTicks (int count = 1, int maxMs = kPatienceMs)
     {
         const auto target = editor->ticksRun + (juce::uint32) count;
         return waitFor ([this, target] { return editor->ticksRun >= target; }, maxMs);

@@ -20,10 +20,14 @@ inline void pump (int ms)
             juce::Thread::sleep (1);
 }
 
+// How long a wait may take before it gives up: generous, since a passing wait returns as
+// soon as its condition holds, and a sanitised build on a busy machine can stall for seconds.
+constexpr int kPatienceMs = 10000;
+
 // Runs the message loop until the condition holds, at most `maxMs`; whether it came to hold.
 // Loaded machines deliver window events late: wait on what a test needs, never a fixed time.
 template <typename Condition>
-bool waitFor (Condition&& condition, int maxMs = 3000)
+bool waitFor (Condition&& condition, int maxMs = kPatienceMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMs;
     while (! condition())
@@ -37,7 +41,7 @@ bool waitFor (Condition&& condition, int maxMs = 3000)
 
 // Runs the loop until every message posted before this call has been handled (a posted
 // call after them comes last); whether that happened within `maxMs`.
-inline bool waitForPosted (int maxMs = 3000)
+inline bool waitForPosted (int maxMs = kPatienceMs)
 {
     auto done = std::make_shared<bool> (false);
     juce::MessageManager::callAsync ([done] { *done = true; });
@@ -48,10 +52,10 @@ inline bool waitForPosted (int maxMs = 3000)
 struct MessageLoop
 {
     static void pump (int ms) { test::pump (ms); }
-    static bool waitForPosted (int maxMs = 3000) { return test::waitForPosted (maxMs); }
+    static bool waitForPosted (int maxMs = kPatienceMs) { return test::waitForPosted (maxMs); }
 
     template <typename Condition>
-    static bool waitFor (Condition&& condition, int maxMs = 3000)
+    static bool waitFor (Condition&& condition, int maxMs = kPatienceMs)
     {
         return test::waitFor (std::forward<Condition> (condition), maxMs);
     }

@@ -65,7 +65,7 @@ struct CreditsDesktop : test::CreditsRig
     void open()
     {
         page->showOver (parent);
-        test::waitFor ([this] { return page->hasKeyboardFocus (false); }, 1000);
+        test::waitFor ([this] { return page->hasKeyboardFocus (false); });
     }
 };
 
@@ -106,7 +106,7 @@ TEST_F (CreditsDesktop, TheSpotOpensThePageAndSpaceReturnOrEscCloseIt)
     {
         SCOPED_TRACE (code);
         click ({ 60, 28 });
-        test::waitFor ([this] { return page->hasKeyboardFocus (false); }, 1000);
+        test::waitFor ([this] { return page->hasKeyboardFocus (false); });
         ASSERT_TRUE (page->isShowing());
         EXPECT_EQ (page->getBounds(), parent.getLocalBounds());
         EXPECT_TRUE (page->hasKeyboardFocus (false));

@@ -421,7 +421,8 @@ TEST (SystemMidiLinks, OpensAFolderThroughXdgOpenWithThePathAsOneArgument)
     EXPECT_TRUE (system.openFolder (folder));
     ::setenv ("PATH", path.toRawUTF8(), 1);
 
-    for (int i = 0; i < 200 && record.getSize() == 0; ++i)
+    // The opener runs on its own; a busy machine may start it late.
+    for (int i = 0; i < 3000 && record.getSize() == 0; ++i)
         juce::Thread::sleep (10);
     EXPECT_EQ (record.loadFileAsString(), "1|" + folder.getFullPathName());
     root.deleteRecursively();

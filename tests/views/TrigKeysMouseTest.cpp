@@ -463,9 +463,12 @@ TEST_F (KeysOnDesktop, HoldAfterANewerEdit)
 
 TEST_F (KeysOnDesktop, ReleaseBeforeTheHoldKeepsTheFlip)
 {
+    // Nothing runs the message loop while the key is down, so however busy the machine,
+    // the release comes before the hold's timer.
     rig->press (centre (stepKey (2)));
-    DesktopRig::wait (50);
+    ASSERT_TRUE (keys->isTimerRunning()) << "the press waits for a hold";
     rig->release (centre (stepKey (2)));
+    EXPECT_FALSE (keys->isTimerRunning()) << "the release ends the wait";
     DesktopRig::wait (kHoldWaitMs);
     EXPECT_TRUE (step (0, 2).trig);
     EXPECT_TRUE (holds.empty());
