@@ -209,6 +209,24 @@ inline V2 catmullRom (const float* mem, double position) noexcept
                          + f * (pair (0.5f) * (y3 - y0) + pair (1.5f) * (y1 - y2))));
 }
 
+// The Catmull-Rom values of both memories at two positions at once: lanes 0 and 1 at the
+// first, 2 and 3 at the second.
+inline VF catmullRomTwice (const float* mem, double first, double second) noexcept
+{
+    const int i = static_cast<int> (first), k = static_cast<int> (second);
+    const D2 d;
+    const hn::Half<DF> dh;
+    const float* p = mem + 2 * i;
+    const float* q = mem + 2 * k;
+    auto frame = [&] (int o) { return hn::Combine (DF(), hn::LoadU (d, q + o), hn::LoadU (d, p + o)); };
+    const VF f = hn::Combine (DF(), hn::Set (dh, static_cast<float> (second - k)), hn::Set (dh, static_cast<float> (first - i)));
+    const VF y0 = frame (0), y1 = frame (2), y2 = frame (4), y3 = frame (6);
+    return y1
+           + f * (all (0.5f) * (y2 - y0)
+                  + f * (y0 - all (2.5f) * y1 + all (2.0f) * y2 - all (0.5f) * y3
+                         + f * (all (0.5f) * (y3 - y0) + all (1.5f) * (y1 - y2))));
+}
+
 // A call runs in pieces of up to this many samples: the inputs go in and the wet signal
 // comes out a piece at a time.
 constexpr int piece = 64;
@@ -255,8 +273,10 @@ void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, co
             {
                 const double window = b.resting ? restWindow : std::max (s.delay, 64.0);
                 const ReverseHeads heads (s.reversePhase, window, m);
-                e = pair (heads.wA) * catmullRom (mem, wrapRead (i - heads.offA, h))
-                    + pair (heads.wB) * catmullRom (mem, wrapRead (i - heads.offB, h));
+                const hn::Half<DF> dh;
+                const VF weighted = hn::Combine (DF(), hn::Set (dh, heads.wB), hn::Set (dh, heads.wA))
+                                    * catmullRomTwice (mem, wrapRead (i - heads.offA, h), wrapRead (i - heads.offB, h));
+                e = hn::LowerHalf (dh, weighted) + hn::UpperHalf (dh, weighted);
                 s.reversePhase += b.resting ? restStep : 1.0 / window;
                 if (s.reversePhase >= 1.0)
                     s.reversePhase -= 1.0;
