@@ -3,8 +3,9 @@
 // instruction set and the widest one the machine has is picked at run time. Included once
 // per target by a unit that includes hwy/foreach_target.h; the guard toggles with it.
 //
-// Two shapes: four floats (DF, one voice or line per lane) and the target's widest float
-// vector (DW, consecutive samples of the four lanes, four floats per sample). Every kernel
+// Three shapes: four floats (DF, one voice or line per lane), two floats (D2, a stereo
+// pair) and the target's widest float vector (DW, consecutive samples of the four lanes,
+// four floats per sample). Every kernel
 // here does the same float operations in the same order as its scalar form in Dsp.h, so
 // lanes and the scalar code give the same bits (the build turns off fused multiply-add
 // contraction for that reason).
@@ -55,6 +56,13 @@ inline V select (M m, V a, V b) noexcept
 }
 inline bool any (MF m) noexcept { return ! hn::AllFalse (DF(), m); }
 inline bool every (MF m) noexcept { return hn::AllTrue (DF(), m); }
+
+// Two floats, the left and right channel of one sample (the lower half of a vector).
+using D2 = hn::FixedTag<float, 2>;
+using V2 = hn::Vec<D2>;
+using DU2 = hn::RebindToUnsigned<D2>;
+
+inline V2 pair (float x) noexcept { return hn::Set (D2(), x); }
 
 inline VW wide (float x) noexcept { return hn::Set (DW(), x); }
 // Four per-lane values repeated over every sample of a wide vector.

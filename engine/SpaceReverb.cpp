@@ -627,9 +627,8 @@ bool SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
         sp.preDelay = params.preDelay;
         sp.freeze = params.freeze;
         sp.level = params.level;
-        springTank.process (inL, inR, outL, outR, n, sp, smoothedSize);
         wetMono = 0.0f; // the spring feeds no shimmer
-        return false;
+        return springTank.process (inL, inR, outL, outR, n, sp, smoothedSize);
     }
 
     return processNetwork (inL, inR, outL, outR, n, params);

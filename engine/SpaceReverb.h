@@ -42,7 +42,13 @@ public:
 
     // Whether silence through silent memories is passed over without the reads and writes
     // (on by default; the output is the same either way).
-    void setSkipSilence (bool skip) noexcept { skipSilence = skip; }
+    void setSkipSilence (bool skip) noexcept
+    {
+        skipSilence = skip;
+        springTank.setSkipSilence (skip);
+    }
+    // Whether the character at work (the network or the spring) holds nothing but zeros.
+    bool isSilent() const noexcept { return currentType == spring ? springTank.isSilent() : networkSilent(); }
 
     double getSampleRate() const { return sampleRate; }
     int getCurrentType() const { return currentType; }

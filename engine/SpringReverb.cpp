@@ -257,6 +257,7 @@ void SpringReverb::prepare (double newSampleRate)
     tankMask = tankLength - 1;
 
     dispersion.assign (static_cast<std::size_t> ((dispersionStages + 1) * rowSize), 0.0f);
+    quietLength = std::max ({ static_cast<int> (preDelayLine.size()), lineLength, tankLength });
     reset();
 }
 
@@ -282,6 +283,84 @@ void SpringReverb::reset()
     for (auto& stage : outputFilter)
         for (auto& state : stage)
             std::fill (std::begin (state), std::end (state), 0.0f);
+    quietRun = quietLength;
+    dispersionZero = true;
+}
+
+template <typename Self, typename Fn>
+void SpringReverb::eachState (Self& r, Fn fn)
+{
+    for (auto& x : r.inputFilter)
+    {
+        fn (x.s1);
+        fn (x.s2);
+    }
+    for (auto& stage : r.outputFilter)
+        for (auto& state : stage)
+            for (auto& x : state)
+                fn (x);
+    for (auto& x : r.lineLowPass)
+        fn (x);
+    for (auto& x : r.tankApIn)
+        fn (x);
+    for (auto& x : r.tankApOut)
+        fn (x);
+    fn (r.tankSplit);
+    fn (r.tankLowPass);
+}
+
+bool SpringReverb::quiet() const noexcept
+{
+    if (quietRun < quietLength)
+        return false;
+    bool zero = true;
+    eachState (*this, [&zero] (const float& x) { zero = zero && x == 0.0f; });
+    return zero && (dispersionZero || dsp::allZero (dispersion.data(), static_cast<int> (dispersion.size())));
+}
+
+void SpringReverb::noteWritten (int n)
+{
+    eachState (*this, [] (float& x) { x = dsp::flushTiny (x); });
+    quietRun = (writtenBits & 0x7FFFFFFFu) == 0 ? std::min (quietRun + n, quietLength) : 0;
+    writtenBits = 0;
+    dispersionZero = false;
+}
+
+// What process does on silence with silent memories, without the reads and writes: the
+// size glides, the springs wander and every index moves on.
+void SpringReverb::passSilence (int n, const BlockSetup& b, float& smoothedSize)
+{
+    dispersionZero = true;
+    if (smoothedSize + (b.sizeTarget - smoothedSize) * b.sizeCoeff != smoothedSize)
+        for (int i = 0; i < n; ++i)
+            smoothedSize += (b.sizeTarget - smoothedSize) * b.sizeCoeff;
+    for (int i = 0; i < n; ++i)
+    {
+        drawWander (b);
+        for (int k = 0; k < numLines; ++k)
+            wanderOffset[k] += wanderStep[k];
+    }
+    preDelayIndex = static_cast<int> ((preDelayIndex + static_cast<long long> (n)) % b.preDelayLength);
+    lineIndex = (lineIndex + n) & lineMask;
+    tankIndex = (tankIndex + n) & tankMask;
+    dispersionSlot = (dispersionSlot + n) & slotMask;
+}
+
+void SpringReverb::drawWander (const BlockSetup& b)
+{
+    // The slow wander of each spring: a glide to a new random target every 50..170 ms.
+    for (int k = 0; k < numLines; ++k)
+    {
+        const int c = countdown[k];
+        countdown[k] = c - 1;
+        if (c < 2)
+        {
+            const float u1 = std::min (random.nextFloat(), 0.9999999f);
+            countdown[k] = static_cast<int> ((u1 * 0.12 + 0.05) * b.sr);
+            const float u2 = std::min (random.nextFloat(), 0.9999999f);
+            wanderStep[k] = ((2.0f * u2 - 1.0f) * b.wanderDepth - wanderOffset[k]) / static_cast<float> (countdown[k]);
+        }
+    }
 }
 
 int SpringReverb::getStageDelay() const
@@ -299,12 +378,15 @@ void SpringReverb::filterInputs (int i, const float* inL, const float* inR, cons
     int index = preDelayIndex;
     SvfState f0 = inputFilter[0], f1 = inputFilter[1], f2 = inputFilter[2];
     float* const line = preDelayLine.data();
+    std::uint32_t bits = 0;
     for (int t = 0; t < count; ++t)
     {
         size += (b.sizeTarget - size) * b.sizeCoeff;
         scale[t] = 0.6f + 0.8f * size;
 
-        line[index] = b.freeze ? 0.0f : ((inL != nullptr ? inL[i + t] : 0.0f) + (inR != nullptr ? inR[i + t] : 0.0f)) * 0.5f;
+        const float in = b.freeze ? 0.0f : ((inL != nullptr ? inL[i + t] : 0.0f) + (inR != nullptr ? inR[i + t] : 0.0f)) * 0.5f;
+        line[index] = in;
+        bits |= dsp::bitsOf (in);
         int readAt = index - b.preDelay;
         if (readAt < 0)
             readAt += b.preDelayLength;
@@ -317,6 +399,7 @@ void SpringReverb::filterInputs (int i, const float* inL, const float* inR, cons
         driveIn[t] = 1.6f * x;
     }
     smoothedSize = size;
+    writtenBits |= bits;
     preDelayIndex = index;
     inputFilter[0] = f0;
     inputFilter[1] = f1;
@@ -325,19 +408,7 @@ void SpringReverb::filterInputs (int i, const float* inL, const float* inR, cons
 
 void SpringReverb::readLines (int ahead, float drive, float scale, const BlockSetup& b, float* chain)
 {
-    // The slow wander of each spring: a glide to a new random target every 50..170 ms.
-    for (int k = 0; k < numLines; ++k)
-    {
-        const int c = countdown[k];
-        countdown[k] = c - 1;
-        if (c < 2)
-        {
-            const float u1 = std::min (random.nextFloat(), 0.9999999f);
-            countdown[k] = static_cast<int> ((u1 * 0.12 + 0.05) * b.sr);
-            const float u2 = std::min (random.nextFloat(), 0.9999999f);
-            wanderStep[k] = ((2.0f * u2 - 1.0f) * b.wanderDepth - wanderOffset[k]) / static_cast<float> (countdown[k]);
-        }
-    }
+    drawWander (b);
     const Quad offset = Quad::load (wanderOffset) + Quad::load (wanderStep);
     offset.store (wanderOffset);
 
@@ -409,6 +480,7 @@ void SpringReverb::runTank (const float* drive, const float* scale, const BlockS
         lowPass += (r[t] - lowPass) * b.tankCoeff;
         const float v = dsp::clamp ((b.freeze ? r[t] : lowPass) * b.tankGain * 0.5f, -3.0f, 3.0f);
         mem[index] = 2.0f * dsp::saturate (v);
+        writtenBits |= dsp::bitsOf (mem[index]);
         index = (index + 1) & tankMask;
     }
     tankSplit = split;
@@ -501,7 +573,10 @@ void SpringReverb::writeSamples (int i, const float* chains, const float* tankOu
         float written[numLines];
         (Quad::fill (2.0f) * saturateQuad (v)).store (written);
         for (int k = 0; k < numLines; ++k)
+        {
             lineMemory[static_cast<std::size_t> (k * lineLength + lineIndex)] = written[k];
+            writtenBits |= dsp::bitsOf (written[k]);
+        }
         lineIndex = (lineIndex + 1) & lineMask;
 
         // Output taps, band-limited per channel: left and right run side by side in lanes 0
@@ -532,11 +607,11 @@ void SpringReverb::writeSamples (int i, const float* chains, const float* tankOu
     }
 }
 
-void SpringReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n,
+bool SpringReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n,
                             const Params& params, float& smoothedSize)
 {
     if (lineMemory.empty() || n < 1)
-        return;
+        return false;
 
     BlockSetup b;
     const double sr = sampleRate;
@@ -603,6 +678,12 @@ void SpringReverb::process (const float* inL, const float* inR, float* outL, flo
     const bool grouped = b.stageDelay >= 4 && b.stageDelay <= dispersionSlots - group && shortestLine > group + 1
                          && shortestTank > group + 1;
 
+    if (skipSilence && quiet() && (b.freeze || (dsp::allZero (inL, n) && dsp::allZero (inR, n))))
+    {
+        passSilence (n, b, smoothedSize);
+        return true;
+    }
+
     int i = 0;
     auto run = [&] (auto samples) {
         constexpr int count = decltype (samples)::value;
@@ -628,5 +709,7 @@ void SpringReverb::process (const float* inL, const float* inR, float* outL, flo
     }
     while (i < n)
         run (std::integral_constant<int, 1>());
+    noteWritten (n);
+    return false;
 }
 } // namespace vesk

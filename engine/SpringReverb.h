@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace vesk
@@ -34,9 +35,17 @@ public:
     void reset();
 
     // Runs n samples; null inputs read as silence. smoothedSize is the size state the
-    // owner keeps across character changes. Does nothing before prepare().
-    void process (const float* inL, const float* inR, float* outL, float* outR, int n,
+    // owner keeps across character changes. Does nothing before prepare(). Returns true
+    // when it added nothing, its memories and input being silent (what it would have added
+    // is exact zeros).
+    bool process (const float* inL, const float* inR, float* outL, float* outR, int n,
                   const Params& params, float& smoothedSize);
+
+    // Whether silence through silent memories is passed over without the reads and writes
+    // (on by default; the output is the same either way).
+    void setSkipSilence (bool skip) noexcept { skipSilence = skip; }
+    // Whether the memories and filters hold nothing but zeros.
+    bool isSilent() const noexcept { return quiet(); }
 
     int getLineLength() const { return lineLength; }
     int getTankLength() const { return static_cast<int> (tank.size()); }
@@ -72,7 +81,25 @@ private:
     template <int count>
     void writeSamples (int i, const float* chains, const float* tankOut, const BlockSetup& b, float* outL, float* outR);
 
+    // Silence: once nothing but zeros went into the pre-delay, the lines and the tank for
+    // their longest length, the dispersion holds zeros and every filter state is zero, the
+    // spring puts out exact zeros until its input is not silent.
+    bool quiet() const noexcept;
+    void passSilence (int n, const BlockSetup& b, float& smoothedSize);
+    // What a block wrote: notes whether it was all zeros and lets tiny filter states go.
+    void noteWritten (int n);
+    // Counts down each spring's wander and draws a new target where one runs out.
+    void drawWander (const BlockSetup& b);
+    // Calls fn on every filter and loop state of r.
+    template <typename Self, typename Fn>
+    static void eachState (Self& r, Fn fn);
+
     double sampleRate = 44100.0;
+    bool skipSilence = true;
+    std::uint32_t writtenBits = 0; // of everything written this block, ORed
+    int quietRun = 0;              // samples since something other than a zero went in
+    int quietLength = 0;           // the longest of those memories
+    bool dispersionZero = true;    // the dispersion was found all zeros since the last full block
 
     std::vector<float> preDelayLine;
     int preDelayIndex = 0;

@@ -1,58 +1,359 @@
+// The per-sample loop is compiled once per instruction set (Highway's foreach_target); the
+// echo picks the best one the machine has at run time. Left and right run side by side in
+// two lanes, each lane doing the float operations of the plain form in the same order.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/TapeEcho.cpp"
+#include <hwy/foreach_target.h>
+
+#include "engine/Lanes-inl.h"
 #include "engine/TapeEcho.h"
 
 #include "engine/Dsp.h"
+
+#include <hwy/highway.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#ifndef VESK_ENGINE_TAPE_ECHO_SHARED
+#define VESK_ENGINE_TAPE_ECHO_SHARED
 namespace vesk
 {
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-inline float catmullRom (const float* memory, int h, double position)
+// Where frame f of the memory starts (see TapeEcho::State).
+inline int frameAt (int f) noexcept { return 2 * (f + 1); }
+
+// The read position i - d, brought into the memory (d is at most the length).
+inline double wrapRead (double position, int h) noexcept { return position < 0.0 ? position + h : position; }
+
+// The two heads of REVERSE at the current phase: their offsets and weights.
+struct ReverseHeads
+{
+    double offA, offB;
+    float wA, wB;
+
+    ReverseHeads (double phase, double window, int m) noexcept
+    {
+        // the phase stays in 0..1, so its fraction is itself
+        const double a = phase;
+        double b = phase + 0.5;
+        if (b >= 1.0)
+            b -= 1.0;
+        offA = dsp::clamp (2.0 * a * window + 1.0, 1.0, static_cast<double> (m));
+        offB = dsp::clamp (2.0 * b * window + 1.0, 1.0, static_cast<double> (m));
+        wA = static_cast<float> (1.0 - std::abs (2.0 * a - 1.0));
+        wB = static_cast<float> (1.0 - std::abs (2.0 * b - 1.0));
+    }
+};
+
+// The wow and flutter sines, turned on by rotation from sample to sample; both are taken
+// afresh from the library at every call, so the rotation never runs far.
+struct Wobble
+{
+    double wowSin = 0.0, wowCos = 1.0, flutterSin = 0.0, flutterCos = 1.0;
+
+    Wobble (const TapeEcho::State& s, const TapeEcho::Block& b) noexcept
+    {
+        if (b.modulated && b.type != TapeEcho::reverse)
+        {
+            wowSin = std::sin (twoPi * s.wowPhase);
+            wowCos = std::cos (twoPi * s.wowPhase);
+            flutterSin = std::sin (twoPi * s.flutterPhase);
+            flutterCos = std::cos (twoPi * s.flutterPhase);
+        }
+    }
+
+    // The swing of this sample, then one step on.
+    double next (const TapeEcho::Block& b) noexcept
+    {
+        const double swing = b.wowSwing * wowSin + b.flutterSwing * flutterSin;
+        const double ws = wowSin * b.rotation[1] + wowCos * b.rotation[0];
+        wowCos = wowCos * b.rotation[1] - wowSin * b.rotation[0];
+        wowSin = ws;
+        const double fs = flutterSin * b.rotation[3] + flutterCos * b.rotation[2];
+        flutterCos = flutterCos * b.rotation[3] - flutterSin * b.rotation[2];
+        flutterSin = fs;
+        return swing;
+    }
+};
+
+// The phases stay in 0..1 and step by far less than a turn, so taking off their whole part
+// is taking off 1 once they reach it.
+inline void advancePhases (TapeEcho::State& s, const TapeEcho::Block& b) noexcept
+{
+    s.wowPhase += b.wowStep;
+    if (s.wowPhase >= 1.0)
+        s.wowPhase -= 1.0;
+    s.flutterPhase += b.flutterStep;
+    if (s.flutterPhase >= 1.0)
+        s.flutterPhase -= 1.0;
+}
+
+// Writes frame i, and its copy in the guard where it has one.
+inline void writeFrame (float* mem, int h, int i, float left, float right) noexcept
+{
+    const int at = frameAt (i);
+    mem[at] = left;
+    mem[at + 1] = right;
+    if (i == h - 1)
+    {
+        mem[0] = left;
+        mem[1] = right;
+    }
+    else if (i < 3)
+    {
+        mem[frameAt (h + i)] = left;
+        mem[frameAt (h + i) + 1] = right;
+    }
+}
+} // namespace
+} // namespace vesk
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace vesk::HWY_NAMESPACE
+{
+namespace
+{
+#if HWY_TARGET == HWY_SCALAR
+// No vectors on this target: the two channels one after the other.
+inline float catmullRom (const float* mem, double position, int channel) noexcept
 {
     const int i = static_cast<int> (position);
     const float f = static_cast<float> (position - i);
-    float y0, y1, y2, y3;
-    if (i >= 1 && i + 2 < h)
-    {
-        y0 = memory[i - 1];
-        y1 = memory[i];
-        y2 = memory[i + 1];
-        y3 = memory[i + 2];
-    }
-    else
-    {
-        y0 = memory[(i - 1 + h) % h];
-        y1 = memory[i % h];
-        y2 = memory[(i + 1) % h];
-        y3 = memory[(i + 2) % h];
-    }
+    const float* p = mem + 2 * i + channel; // frame i - 1
+    const float y0 = p[0], y1 = p[2], y2 = p[4], y3 = p[6];
     return y1 + f * (0.5f * (y2 - y0) + f * (y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3 + f * (0.5f * (y3 - y0) + 1.5f * (y1 - y2))));
 }
 
-inline double wrapRead (double position, int h)
+inline float shape (const TapeEcho::Block& b, float y) noexcept
 {
-    while (position < 0.0)
-        position += h;
-    return position;
+    return b.linear ? dsp::clamp (y, -2.0f, 2.0f) : dsp::saturate (y * b.k) / b.k;
 }
 
-inline float saturate (float y, float k)
+void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, const float* inR, float* outL, float* outR,
+              int n) noexcept
 {
-    return dsp::saturate (y * k) / k;
+    const int h = s.length, m = h - 8;
+    float* const mem = s.memory.data();
+    Wobble wobble (s, b);
+    std::uint32_t written = 0;
+    for (int j = 0; j < n; ++j)
+    {
+        const int i = s.writeIndex;
+        if (! b.resting)
+            s.delay += (b.target - s.delay) * b.v;
+        float eL, eR;
+        if (b.type == TapeEcho::reverse)
+        {
+            const double window = std::max (s.delay, 64.0);
+            const ReverseHeads heads (s.reversePhase, window, m);
+            const double posA = wrapRead (i - heads.offA, h), posB = wrapRead (i - heads.offB, h);
+            eL = heads.wA * catmullRom (mem, posA, 0) + heads.wB * catmullRom (mem, posB, 0);
+            eR = heads.wA * catmullRom (mem, posA, 1) + heads.wB * catmullRom (mem, posB, 1);
+            s.reversePhase += 1.0 / window;
+            if (s.reversePhase >= 1.0)
+                s.reversePhase -= 1.0;
+        }
+        else
+        {
+            double d = s.delay;
+            if (b.modulated)
+                d += wobble.next (b);
+            const double pos = wrapRead (i - dsp::clamp (d, 1.0, static_cast<double> (m)), h);
+            eL = catmullRom (mem, pos, 0);
+            eR = catmullRom (mem, pos, 1);
+        }
+        float xL = (s.toneL += (eL - s.toneL) * b.g);
+        float xR = (s.toneR += (eR - s.toneR) * b.g);
+        if (b.type == TapeEcho::bucket)
+        {
+            xL = (s.tone2L += (xL - s.tone2L) * b.g);
+            xR = (s.tone2R += (xR - s.tone2R) * b.g);
+        }
+        s.lowCutL += (xL - s.lowCutL) * b.lowCut;
+        s.lowCutR += (xR - s.lowCutR) * b.lowCut;
+        const float hL = xL - s.lowCutL, hR = xR - s.lowCutR;
+        const float fbL = shape (b, b.fb * hL), fbR = shape (b, b.fb * hR);
+        const float sL = inL != nullptr ? inL[j] : 0.0f, sR = inR != nullptr ? inR[j] : 0.0f;
+        const float left = b.pingPong ? (sL + sR) * 0.5f + fbR : sL + fbL;
+        const float right = b.pingPong ? fbL : sR + fbR;
+        writeFrame (mem, h, i, left, right);
+        written |= dsp::bitsOf (left) | dsp::bitsOf (right);
+        s.writeIndex = i + 1 == h ? 0 : i + 1;
+        const bool filtered = b.type == TapeEcho::bucket;
+        outL[j] += (filtered ? hL : eL) * b.level;
+        outR[j] += (filtered ? hR : eR) * b.level;
+        advancePhases (s, b);
+    }
+    s.written = written;
 }
+#else
+using namespace lanes::HWY_NAMESPACE;
+
+// The Catmull-Rom value of both memories at the position.
+inline V2 catmullRom (const float* mem, double position) noexcept
+{
+    const int i = static_cast<int> (position);
+    const V2 f = pair (static_cast<float> (position - i));
+    const float* p = mem + 2 * i; // frame i - 1
+    const D2 d;
+    const V2 y0 = hn::LoadU (d, p), y1 = hn::LoadU (d, p + 2), y2 = hn::LoadU (d, p + 4), y3 = hn::LoadU (d, p + 6);
+    return y1
+           + f * (pair (0.5f) * (y2 - y0)
+                  + f * (y0 - pair (2.5f) * y1 + pair (2.0f) * y2 - pair (0.5f) * y3
+                         + f * (pair (0.5f) * (y3 - y0) + pair (1.5f) * (y1 - y2))));
+}
+
+// The Catmull-Rom values of both memories at two positions at once: lanes 0 and 1 at the
+// first, 2 and 3 at the second.
+inline VF catmullRomTwice (const float* mem, double first, double second) noexcept
+{
+    const int i = static_cast<int> (first), k = static_cast<int> (second);
+    const D2 d;
+    const hn::Half<DF> dh;
+    const float* p = mem + 2 * i;
+    const float* q = mem + 2 * k;
+    auto frame = [&] (int o) { return hn::Combine (DF(), hn::LoadU (d, q + o), hn::LoadU (d, p + o)); };
+    const VF f = hn::Combine (DF(), hn::Set (dh, static_cast<float> (second - k)), hn::Set (dh, static_cast<float> (first - i)));
+    const VF y0 = frame (0), y1 = frame (2), y2 = frame (4), y3 = frame (6);
+    return y1
+           + f * (all (0.5f) * (y2 - y0)
+                  + f * (y0 - all (2.5f) * y1 + all (2.0f) * y2 - all (0.5f) * y3
+                         + f * (all (0.5f) * (y3 - y0) + all (1.5f) * (y1 - y2))));
+}
+
+// A call runs in pieces of up to this many samples: the inputs go in and the wet signal
+// comes out a piece at a time.
+constexpr int piece = 64;
+
+void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, const float* inR, float* outL, float* outR,
+              int n) noexcept
+{
+    const D2 d;
+    const int h = s.length, m = h - 8;
+    float* const mem = s.memory.data();
+    Wobble wobble (s, b);
+    const bool reverse = b.type == TapeEcho::reverse, bucket = b.type == TapeEcho::bucket;
+    const V2 g = pair (b.g), lowCut = pair (b.lowCut), k = pair (b.k), fb = pair (b.fb), level = pair (b.level);
+    const V2 lo = pair (-2.0f), hi = pair (2.0f);
+    alignas (16) float state[2];
+    auto loadPair = [&] (float l, float r) {
+        state[0] = l;
+        state[1] = r;
+        return hn::Load (d, state);
+    };
+    V2 tone = loadPair (s.toneL, s.toneR), tone2 = loadPair (s.tone2L, s.tone2R), low = loadPair (s.lowCutL, s.lowCutR);
+    hn::Vec<DU2> written = hn::Zero (DU2());
+    // with the delay at rest the reverse window holds still
+    const double restWindow = std::max (s.delay, 64.0), restStep = 1.0 / restWindow;
+
+    alignas (16) float feed[2 * piece], wet[2 * piece];
+    for (int done = 0; done < n; done += piece)
+    {
+        const int count = std::min (piece, n - done);
+        // adding -0 leaves any float as it is: the right memory takes only the feedback
+        for (int j = 0; j < count; ++j)
+        {
+            const float sL = inL != nullptr ? inL[done + j] : 0.0f, sR = inR != nullptr ? inR[done + j] : 0.0f;
+            feed[2 * j] = b.pingPong ? (sL + sR) * 0.5f : sL;
+            feed[2 * j + 1] = b.pingPong ? -0.0f : sR;
+        }
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = s.writeIndex;
+            if (! b.resting)
+                s.delay += (b.target - s.delay) * b.v;
+            V2 e;
+            if (reverse)
+            {
+                const double window = b.resting ? restWindow : std::max (s.delay, 64.0);
+                const ReverseHeads heads (s.reversePhase, window, m);
+                const hn::Half<DF> dh;
+                const VF weighted = hn::Combine (DF(), hn::Set (dh, heads.wB), hn::Set (dh, heads.wA))
+                                    * catmullRomTwice (mem, wrapRead (i - heads.offA, h), wrapRead (i - heads.offB, h));
+                e = hn::LowerHalf (dh, weighted) + hn::UpperHalf (dh, weighted);
+                s.reversePhase += b.resting ? restStep : 1.0 / window;
+                if (s.reversePhase >= 1.0)
+                    s.reversePhase -= 1.0;
+            }
+            else
+            {
+                double delay = s.delay;
+                if (b.modulated)
+                    delay += wobble.next (b);
+                e = catmullRom (mem, wrapRead (i - dsp::clamp (delay, 1.0, static_cast<double> (m)), h));
+            }
+            tone = tone + (e - tone) * g;
+            V2 x = tone;
+            if (bucket)
+            {
+                tone2 = tone2 + (x - tone2) * g;
+                x = tone2;
+            }
+            low = low + (x - low) * lowCut;
+            const V2 hp = x - low;
+            const V2 y = fb * hp;
+            V2 back = b.linear ? clamp (y, lo, hi) : saturate (y * k) / k;
+            if (b.pingPong)
+                back = hn::Reverse2 (d, back);
+            const V2 into = hn::LoadU (d, feed + 2 * j) + back;
+            const int at = frameAt (i);
+            hn::StoreU (into, d, mem + at);
+            if (i == h - 1)
+                hn::StoreU (into, d, mem);
+            else if (i < 3)
+                hn::StoreU (into, d, mem + frameAt (h + i));
+            written = hn::Or (written, hn::BitCast (DU2(), into));
+            s.writeIndex = i + 1 == h ? 0 : i + 1;
+            hn::StoreU ((bucket ? hp : e) * level, d, wet + 2 * j);
+            advancePhases (s, b);
+        }
+        for (int j = 0; j < count; ++j)
+        {
+            outL[done + j] += wet[2 * j];
+            outR[done + j] += wet[2 * j + 1];
+        }
+    }
+    hn::Store (tone, d, state);
+    s.toneL = state[0];
+    s.toneR = state[1];
+    hn::Store (tone2, d, state);
+    s.tone2L = state[0];
+    s.tone2R = state[1];
+    hn::Store (low, d, state);
+    s.lowCutL = state[0];
+    s.lowCutR = state[1];
+    alignas (16) std::uint32_t bits[2];
+    hn::Store (written, DU2(), bits);
+    s.written = bits[0] | bits[1];
+}
+#endif
 } // namespace
+
+// Highway's export macros want a plain function per target.
+void EchoLanes (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, const float* inR, float* outL, float* outR,
+                int n)
+{
+    runEcho (s, b, inL, inR, outL, outR, n);
+}
+} // namespace vesk::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace vesk
+{
+HWY_EXPORT (EchoLanes);
 
 void TapeEcho::prepare (double newSampleRate, int)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    const auto length = static_cast<std::size_t> (static_cast<int> (4.0 * sampleRate) + 16);
-    bufferL.assign (length, 0.0f);
-    bufferR.assign (length, 0.0f);
+    s.length = static_cast<int> (4.0 * sampleRate) + 16;
+    s.memory.assign (static_cast<std::size_t> (frameAt (s.length + 3)), 0.0f);
     glide[0] = 1.0 - std::exp (-1.0 / (0.12 * sampleRate));
     glide[1] = 1.0 - std::exp (-1.0 / (0.01 * sampleRate));
     reset();
@@ -60,59 +361,57 @@ void TapeEcho::prepare (double newSampleRate, int)
 
 void TapeEcho::reset()
 {
-    std::fill (bufferL.begin(), bufferL.end(), 0.0f);
-    std::fill (bufferR.begin(), bufferR.end(), 0.0f);
-    writeIndex = 0;
-    delay = 0.0;
-    wowPhase = flutterPhase = 0.0;
-    toneL = toneR = lowCutL = lowCutR = tone2L = tone2R = 0.0f;
-    reversePhase = 0.0;
-    quietRun = static_cast<int> (bufferL.size());
+    std::fill (s.memory.begin(), s.memory.end(), 0.0f);
+    s.writeIndex = 0;
+    s.delay = 0.0;
+    s.wowPhase = s.flutterPhase = 0.0;
+    s.toneL = s.toneR = s.lowCutL = s.lowCutR = s.tone2L = s.tone2R = 0.0f;
+    s.reversePhase = 0.0;
+    quietRun = s.length;
 }
 
 bool TapeEcho::silent() const noexcept
 {
-    return quietRun >= static_cast<int> (bufferL.size()) && toneL == 0.0f && toneR == 0.0f && lowCutL == 0.0f
-           && lowCutR == 0.0f && tone2L == 0.0f && tone2R == 0.0f;
+    return quietRun >= s.length && s.toneL == 0.0f && s.toneR == 0.0f && s.lowCutL == 0.0f && s.lowCutR == 0.0f
+           && s.tone2L == 0.0f && s.tone2R == 0.0f;
 }
 
 // What process does on silence with silent memories, without the reads and writes: the
-// delay, the heads and the phases move on. The phases stay in 0..1 and step by far less
-// than a turn, so taking off their whole part is taking off 1 once they reach it.
+// delay, the heads and the phases move on.
 void TapeEcho::passSilence (int n, double target, double v, double wowStep, double flutterStep) noexcept
 {
-    const int h = static_cast<int> (bufferL.size());
+    const int h = s.length;
     if (currentType == reverse)
     {
         for (int j = 0; j < n; ++j)
         {
-            delay += (target - delay) * v;
-            reversePhase += 1.0 / std::max (delay, 64.0);
-            if (reversePhase >= 1.0)
-                reversePhase -= 1.0;
+            s.delay += (target - s.delay) * v;
+            s.reversePhase += 1.0 / std::max (s.delay, 64.0);
+            if (s.reversePhase >= 1.0)
+                s.reversePhase -= 1.0;
         }
     }
-    else if (delay + (target - delay) * v != delay) // else the glide has come to rest
+    else if (s.delay + (target - s.delay) * v != s.delay) // else the glide has come to rest
     {
         for (int j = 0; j < n; ++j)
-            delay += (target - delay) * v;
+            s.delay += (target - s.delay) * v;
     }
     for (int j = 0; j < n; ++j)
     {
-        wowPhase += wowStep;
-        if (wowPhase >= 1.0)
-            wowPhase -= 1.0;
-        flutterPhase += flutterStep;
-        if (flutterPhase >= 1.0)
-            flutterPhase -= 1.0;
+        s.wowPhase += wowStep;
+        if (s.wowPhase >= 1.0)
+            s.wowPhase -= 1.0;
+        s.flutterPhase += flutterStep;
+        if (s.flutterPhase >= 1.0)
+            s.flutterPhase -= 1.0;
     }
-    writeIndex = static_cast<int> ((writeIndex + static_cast<long long> (n)) % h);
+    s.writeIndex = static_cast<int> ((s.writeIndex + static_cast<long long> (n)) % h);
     quietRun = std::min (quietRun + n, h);
 }
 
 bool TapeEcho::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
 {
-    if (bufferL.empty())
+    if (s.memory.empty())
         return false;
 
     const int type = params.type < tape ? tape : (params.type > reverse ? reverse : params.type);
@@ -122,12 +421,12 @@ bool TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         reset();
     }
 
-    const int h = static_cast<int> (bufferL.size());
+    const int h = s.length;
     const int m = h - 8;
     const double longest = type == reverse ? h / 2 - 8 : m;
     const double target = ! (params.time >= 1.0) ? 1.0 : std::min (params.time, longest);
-    if (delay <= 0.0)
-        delay = target;
+    if (s.delay <= 0.0)
+        s.delay = target;
 
     if (n < 1)
         return false;
@@ -142,14 +441,23 @@ bool TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         return true;
     }
 
+    Block b;
+    b.type = type;
+    b.target = target;
+    b.v = v;
+    // once a step leaves the delay as it is, every later one does too
+    b.resting = s.delay + (target - s.delay) * v == s.delay;
+    b.wowStep = wowStep;
+    b.flutterStep = flutterStep;
+
     float toneHz = params.tone;
     if (type == bucket)
         toneHz = std::min (toneHz, 3000.0f);
     toneHz = dsp::clamp (toneHz, 200.0f, 16000.0f);
-    const float g = static_cast<float> (1.0 - std::exp (-twoPi * toneHz / sr));
+    b.g = static_cast<float> (1.0 - std::exp (-twoPi * toneHz / sr));
 
     const double lowCutHz = type == digital ? 30.0 : (type == bucket ? 140.0 : 90.0);
-    const float lowCutCoeff = static_cast<float> (1.0 - std::exp (-twoPi * lowCutHz / sr));
+    b.lowCut = static_cast<float> (1.0 - std::exp (-twoPi * lowCutHz / sr));
 
     double depth = 0.0;
     if (type == bucket)
@@ -157,135 +465,32 @@ bool TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     else if (type != digital)
         depth = dsp::clamp (static_cast<double> (params.wow), 0.0, 1.0);
 
-    const float k = type == bucket ? 1.8f : 1.1f;
-    const float fb = dsp::clamp (params.feedback, 0.0f, 1.05f);
-    const bool linear = type == digital && fb <= 1.0f;
-    const float level = params.level;
+    b.k = type == bucket ? 1.8f : 1.1f;
+    b.fb = dsp::clamp (params.feedback, 0.0f, 1.05f);
+    b.linear = type == digital && b.fb <= 1.0f;
+    b.pingPong = params.pingPong;
+    b.level = params.level;
 
-    const double wowSwing = 0.0035 * sr * depth;
-    const double flutterSwing = 0.0006 * sr * depth;
-    const bool modulated = depth > 0.0;
-
-    float* const bl = bufferL.data();
-    float* const br = bufferR.data();
-    std::uint32_t written = 0;
-
-    // The two sines turn on by rotation from sample to sample; both are taken afresh from
-    // the library at every call, so the rotation never runs far.
-    double wowSin = 0.0, wowCos = 1.0, flutterSin = 0.0, flutterCos = 1.0;
-    double wowRotSin = 0.0, wowRotCos = 1.0, flutterRotSin = 0.0, flutterRotCos = 1.0;
-    if (modulated && type != reverse)
+    b.wowSwing = 0.0035 * sr * depth;
+    b.flutterSwing = 0.0006 * sr * depth;
+    b.modulated = depth > 0.0;
+    if (b.modulated && type != reverse && (wowStep != rotationFor[0] || flutterStep != rotationFor[1]))
     {
-        wowSin = std::sin (twoPi * wowPhase);
-        wowCos = std::cos (twoPi * wowPhase);
-        flutterSin = std::sin (twoPi * flutterPhase);
-        flutterCos = std::cos (twoPi * flutterPhase);
-        wowRotSin = std::sin (twoPi * wowStep);
-        wowRotCos = std::cos (twoPi * wowStep);
-        flutterRotSin = std::sin (twoPi * flutterStep);
-        flutterRotCos = std::cos (twoPi * flutterStep);
+        rotationFor[0] = wowStep;
+        rotationFor[1] = flutterStep;
+        rotation[0] = std::sin (twoPi * wowStep);
+        rotation[1] = std::cos (twoPi * wowStep);
+        rotation[2] = std::sin (twoPi * flutterStep);
+        rotation[3] = std::cos (twoPi * flutterStep);
     }
+    std::copy (std::begin (rotation), std::end (rotation), std::begin (b.rotation));
 
-    for (int j = 0; j < n; ++j)
-    {
-        const int i = writeIndex;
-        delay += (target - delay) * v;
+    HWY_DYNAMIC_DISPATCH (EchoLanes) (s, b, inL, inR, outL, outR, n);
 
-        float eL, eR;
-        if (type == reverse)
-        {
-            const double window = std::max (delay, 64.0);
-            const double a = reversePhase - std::floor (reversePhase);
-            double b = reversePhase + 0.5;
-            b -= std::floor (b);
-            const double offA = dsp::clamp (2.0 * a * window + 1.0, 1.0, static_cast<double> (m));
-            const double offB = dsp::clamp (2.0 * b * window + 1.0, 1.0, static_cast<double> (m));
-            const float wA = static_cast<float> (1.0 - std::abs (2.0 * a - 1.0));
-            const float wB = static_cast<float> (1.0 - std::abs (2.0 * b - 1.0));
-            const double posA = wrapRead (i - offA, h);
-            const double posB = wrapRead (i - offB, h);
-            eL = wA * catmullRom (bl, h, posA) + wB * catmullRom (bl, h, posB);
-            eR = wA * catmullRom (br, h, posA) + wB * catmullRom (br, h, posB);
-            reversePhase += 1.0 / window;
-            reversePhase -= std::floor (reversePhase);
-        }
-        else
-        {
-            double d = delay;
-            if (modulated)
-            {
-                d += wowSwing * wowSin + flutterSwing * flutterSin;
-                const double ws = wowSin * wowRotCos + wowCos * wowRotSin;
-                wowCos = wowCos * wowRotCos - wowSin * wowRotSin;
-                wowSin = ws;
-                const double fs = flutterSin * flutterRotCos + flutterCos * flutterRotSin;
-                flutterCos = flutterCos * flutterRotCos - flutterSin * flutterRotSin;
-                flutterSin = fs;
-            }
-            d = dsp::clamp (d, 1.0, static_cast<double> (m));
-            const double pos = wrapRead (i - d, h);
-            eL = catmullRom (bl, h, pos);
-            eR = catmullRom (br, h, pos);
-        }
-
-        float xL = (toneL += (eL - toneL) * g);
-        float xR = (toneR += (eR - toneR) * g);
-        if (type == bucket)
-        {
-            xL = (tone2L += (xL - tone2L) * g);
-            xR = (tone2R += (xR - tone2R) * g);
-        }
-        lowCutL += (xL - lowCutL) * lowCutCoeff;
-        lowCutR += (xR - lowCutR) * lowCutCoeff;
-        const float hL = xL - lowCutL;
-        const float hR = xR - lowCutR;
-
-        float fbL, fbR;
-        if (linear)
-        {
-            fbL = dsp::clamp (fb * hL, -2.0f, 2.0f);
-            fbR = dsp::clamp (fb * hR, -2.0f, 2.0f);
-        }
-        else
-        {
-            fbL = saturate (fb * hL, k);
-            fbR = saturate (fb * hR, k);
-        }
-
-        const float sL = inL != nullptr ? inL[j] : 0.0f;
-        const float sR = inR != nullptr ? inR[j] : 0.0f;
-        if (params.pingPong)
-        {
-            bl[i] = (sL + sR) * 0.5f + fbR;
-            br[i] = fbL;
-        }
-        else
-        {
-            bl[i] = sL + fbL;
-            br[i] = sR + fbR;
-        }
-        written |= dsp::bitsOf (bl[i]) | dsp::bitsOf (br[i]);
-        writeIndex = i + 1 == h ? 0 : i + 1;
-
-        if (type == bucket)
-        {
-            outL[j] += hL * level;
-            outR[j] += hR * level;
-        }
-        else
-        {
-            outL[j] += eL * level;
-            outR[j] += eR * level;
-        }
-
-        wowPhase += wowStep;
-        wowPhase -= std::floor (wowPhase);
-        flutterPhase += flutterStep;
-        flutterPhase -= std::floor (flutterPhase);
-    }
-    quietRun = (written & 0x7FFFFFFFu) == 0 ? std::min (quietRun + n, h) : 0;
-    for (float* state : { &toneL, &toneR, &tone2L, &tone2R, &lowCutL, &lowCutR })
+    quietRun = (s.written & 0x7FFFFFFFu) == 0 ? std::min (quietRun + n, h) : 0;
+    for (float* state : { &s.toneL, &s.toneR, &s.tone2L, &s.tone2R, &s.lowCutL, &s.lowCutR })
         *state = dsp::flushTiny (*state);
     return false;
 }
 } // namespace vesk
+#endif

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace vesk
@@ -40,9 +41,41 @@ public:
     bool isSilent() const noexcept { return silent(); }
 
     double getSampleRate() const { return sampleRate; }
-    int getMemoryLength() const { return static_cast<int> (bufferL.size()); }
+    int getMemoryLength() const { return s.length; }
     int getCurrentType() const { return currentType; }
-    double getDelay() const { return delay; }
+    double getDelay() const { return s.delay; }
+
+    // What holds still for one call of the per-sample loop.
+    struct Block
+    {
+        int type;
+        double target, v;   // delay target and glide coefficient
+        bool resting;       // the glide no longer moves the delay
+        double wowStep, flutterStep;
+        double wowSwing, flutterSwing;
+        bool modulated;
+        double rotation[4]; // sin and cos of one step of the wow, then of the flutter
+        float g, lowCut, k, fb, level;
+        bool linear, pingPong;
+    };
+
+    // The loop's state; its lanes (TapeEcho.cpp, one form per instruction set) run on it.
+    struct State
+    {
+        // Both memories in one, the left and right sample of a position side by side. Frame f
+        // sits at floats 2 (f + 1); a guard frame in front repeats the last frame and three
+        // behind repeat the first three, so an interpolated read never wraps.
+        std::vector<float> memory;
+        int length = 0; // frames
+        int writeIndex = 0;
+        double delay = 0.0; // 0 or less: the next block snaps it to its target
+        double wowPhase = 0.0, flutterPhase = 0.0;
+        float toneL = 0.0f, toneR = 0.0f;
+        float lowCutL = 0.0f, lowCutR = 0.0f;
+        float tone2L = 0.0f, tone2R = 0.0f;
+        double reversePhase = 0.0;
+        std::uint32_t written = 0; // the bits of what went into the memories, ORed
+    };
 
 private:
     // Silence: once nothing but zeros went into the memories for a whole memory length and
@@ -51,17 +84,12 @@ private:
     void passSilence (int n, double target, double v, double wowStep, double flutterStep) noexcept;
 
     double sampleRate = 44100.0;
-    std::vector<float> bufferL, bufferR;
-    int writeIndex = 0;
-    double delay = 0.0;  // 0 or less: the next block snaps it to its target
-    double wowPhase = 0.0, flutterPhase = 0.0;
-    float toneL = 0.0f, toneR = 0.0f;
-    float lowCutL = 0.0f, lowCutR = 0.0f;
-    float tone2L = 0.0f, tone2R = 0.0f;
-    double reversePhase = 0.0;
+    State s;
     int currentType = tape;
     int quietRun = 0; // samples since something other than a zero went into the memories
     bool skipSilence = true;
     double glide[2] = { 0.0, 0.0 }; // per-sample glide of the delay: every character but DIGITAL, DIGITAL
+    double rotationFor[2] = { -1.0, -1.0 }; // the wow and flutter steps `rotation` was taken for
+    double rotation[4] = {};
 };
 } // namespace vesk

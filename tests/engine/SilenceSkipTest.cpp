@@ -83,7 +83,7 @@ Take render (const Row& row, bool skip)
     {
         run (second / 4, {});
         auto& space = engine->mixer.getSpace();
-        take.reachedSilence = engine->mixer.getEcho().isSilent() && (row.spaceType == vesk::SpaceReverb::spring || space.networkSilent());
+        take.reachedSilence = engine->mixer.getEcho().isSilent() && space.isSilent();
     }
     run (second / 2, {});       // silence at rest
     run (second / 3, note (45, true));
@@ -122,13 +122,13 @@ TEST (SilenceSkip, SkippingRendersTheSameBitsAsRenderingEverything)
 
 namespace
 {
-// The network alone, with what the engine never asks of it: FREEZE coming and going over
+// The reverb alone, with what the engine never asks of it: FREEZE coming and going over
 // a tail and over silence, and the size gliding while it is silent. Denormals flushed, as
 // on the audio thread, so that tails die into exact zeros.
 struct SpaceTake
 {
     std::vector<float> out;
-    int silentStretches = 0; // of the two, those where the network held only zeros
+    int silentStretches = 0; // of the two, those where the reverb held only zeros
 };
 
 SpaceTake renderSpace (int type, bool skip)
@@ -159,15 +159,15 @@ SpaceTake renderSpace (int type, bool skip)
         take.out.insert (take.out.end(), outL.begin(), outL.end());
         take.out.insert (take.out.end(), outR.begin(), outR.end());
         if (c == static_cast<int> (5.9 * kRate / 16) || c == static_cast<int> (13.9 * kRate / 16))
-            take.silentStretches += r.networkSilent() ? 1 : 0;
+            take.silentStretches += r.isSilent() ? 1 : 0;
     }
     return take;
 }
 } // namespace
 
-TEST (SilenceSkip, SpaceNetworkPassesSilenceThroughFreezeAndGlides)
+TEST (SilenceSkip, SpacePassesSilenceThroughFreezeAndGlides)
 {
-    for (const int type : { 0, 1, 2, 4, 5 })
+    for (const int type : { 0, 1, 2, 3, 4, 5 })
     {
         SCOPED_TRACE (type);
         const auto skipped = renderSpace (type, true);

@@ -280,15 +280,15 @@ TEST (TapeEcho, PingPongAlternatesSides)
 
 namespace
 {
-// TAPE and BUCKET as the description has them, one sample at a time with the library's
-// sines for the wow and the flutter.
+// The echo as the description has them, one sample at a time, with the library's sines for
+// the wow and the flutter and a modulo on every memory index.
 struct ReferenceEcho
 {
     double sr;
     int type;
     std::vector<float> bl, br;
     int w = 0;
-    double delay = 0, wow = 0, flutter = 0;
+    double delay = 0, wow = 0, flutter = 0, reverse = 0;
     float toneL = 0, toneR = 0, tone2L = 0, tone2R = 0, lowL = 0, lowR = 0;
 
     ReferenceEcho (double rate, int t) : sr (rate), type (t), bl ((size_t) (int) (4 * rate) + 16), br (bl.size()) {}
@@ -302,33 +302,56 @@ struct ReferenceEcho
         return y1 + f * (0.5f * (y2 - y0) + f * (y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3 + f * (0.5f * (y3 - y0) + 1.5f * (y1 - y2))));
     }
 
-    void run (const float* in, float* outL, float* outR, int n, const vesk::TapeEcho::Params& p)
+    void run (const float* inL, const float* inR, float* outL, float* outR, int n, const vesk::TapeEcho::Params& p)
     {
         const int h = (int) bl.size(), m = h - 8;
-        const double target = std::min (p.time, (double) m);
+        const bool isReverse = type == 3, bucket = type == 2, digital = type == 1;
+        const double target = p.time < 1 ? 1.0 : std::min (p.time, isReverse ? h / 2 - 8.0 : (double) m);
         if (delay <= 0)
             delay = target;
-        const double v = 1.0 - std::exp (-1.0 / (0.12 * sr));
-        const float f = std::clamp (type == 2 ? std::min (p.tone, 3000.0f) : p.tone, 200.0f, 16000.0f);
+        const double v = 1.0 - std::exp (-1.0 / ((digital ? 0.01 : 0.12) * sr));
+        const float f = std::clamp (bucket ? std::min (p.tone, 3000.0f) : p.tone, 200.0f, 16000.0f);
         const float g = (float) (1.0 - std::exp (-2.0 * M_PI * f / sr));
-        const float c = (float) (1.0 - std::exp (-2.0 * M_PI * (type == 2 ? 140.0 : 90.0) / sr));
-        const double depth = type == 2 ? 0.35 * p.wow : p.wow;
-        const float k = type == 2 ? 1.8f : 1.1f, F = std::clamp (p.feedback, 0.0f, 1.05f);
-        auto shape = [k] (float y) {
+        const float c = (float) (1.0 - std::exp (-2.0 * M_PI * (digital ? 30.0 : bucket ? 140.0 : 90.0) / sr));
+        const double depth = digital ? 0.0 : bucket ? std::clamp (0.35 * p.wow, 0.0, 0.35) : std::clamp ((double) p.wow, 0.0, 1.0);
+        const float k = bucket ? 1.8f : 1.1f, F = std::clamp (p.feedback, 0.0f, 1.05f);
+        const bool linear = digital && F <= 1.0f;
+        auto shape = [k, linear] (float y) {
+            if (linear)
+                return std::clamp (y, -2.0f, 2.0f);
             const float z = std::clamp (y * k, -3.0f, 3.0f);
             return z * (z * z + 27.0f) / (9.0f * z * z + 27.0f) / k;
         };
+        auto wrap = [h] (double pos) {
+            while (pos < 0)
+                pos += h;
+            return pos;
+        };
+        auto frac = [] (double x) { return x - std::floor (x); };
         for (int j = 0; j < n; ++j)
         {
             delay += (target - delay) * v;
-            double d = delay + depth * (0.0035 * sr * std::sin (2 * M_PI * wow) + 0.0006 * sr * std::sin (2 * M_PI * flutter));
-            d = std::clamp (d, 1.0, (double) m);
-            double pos = w - d;
-            while (pos < 0)
-                pos += h;
-            const float eL = read (bl, pos), eR = read (br, pos);
+            float eL, eR;
+            if (isReverse)
+            {
+                const double H = std::max (delay, 64.0), a = frac (reverse), b = frac (reverse + 0.5);
+                const double posA = wrap (w - std::clamp (2 * a * H + 1, 1.0, (double) m));
+                const double posB = wrap (w - std::clamp (2 * b * H + 1, 1.0, (double) m));
+                const float wA = (float) (1 - std::abs (2 * a - 1)), wB = (float) (1 - std::abs (2 * b - 1));
+                eL = wA * read (bl, posA) + wB * read (bl, posB);
+                eR = wA * read (br, posA) + wB * read (br, posB);
+                reverse = frac (reverse + 1 / H);
+            }
+            else
+            {
+                double d = delay + depth * (0.0035 * sr * std::sin (2 * M_PI * wow) + 0.0006 * sr * std::sin (2 * M_PI * flutter));
+                d = std::clamp (d, 1.0, (double) m);
+                const double pos = wrap (w - d);
+                eL = read (bl, pos);
+                eR = read (br, pos);
+            }
             float xL = (toneL += (eL - toneL) * g), xR = (toneR += (eR - toneR) * g);
-            if (type == 2)
+            if (bucket)
             {
                 xL = (tone2L += (xL - tone2L) * g);
                 xR = (tone2R += (xR - tone2R) * g);
@@ -336,15 +359,21 @@ struct ReferenceEcho
             lowL += (xL - lowL) * c;
             lowR += (xR - lowR) * c;
             const float hL = xL - lowL, hR = xR - lowR;
-            bl[(size_t) w] = in[j] + shape (F * hL);
-            br[(size_t) w] = in[j] + shape (F * hR);
+            if (p.pingPong)
+            {
+                bl[(size_t) w] = (inL[j] + inR[j]) * 0.5f + shape (F * hR);
+                br[(size_t) w] = shape (F * hL);
+            }
+            else
+            {
+                bl[(size_t) w] = inL[j] + shape (F * hL);
+                br[(size_t) w] = inR[j] + shape (F * hR);
+            }
             w = (w + 1) % h;
-            outL[j] += (type == 2 ? hL : eL) * p.level;
-            outR[j] += (type == 2 ? hR : eR) * p.level;
-            wow += (type == 2 ? 0.9 : 0.55) / sr;
-            wow -= std::floor (wow);
-            flutter += 6.3 / sr;
-            flutter -= std::floor (flutter);
+            outL[j] += (bucket ? hL : eL) * p.level;
+            outR[j] += (bucket ? hR : eR) * p.level;
+            wow = frac (wow + (bucket ? 0.9 : 0.55) / sr);
+            flutter = frac (flutter + 6.3 / sr);
         }
     }
 };
@@ -379,11 +408,78 @@ TEST (TapeEcho, WowAndFlutterFollowThePlainPerSampleReference)
             {
                 const int n = std::min (call, length - pos);
                 echo.process (in.data() + pos, in.data() + pos, gotL.data() + pos, gotR.data() + pos, n, p);
-                ref.run (in.data() + pos, wantL.data() + pos, wantR.data() + pos, n, p);
+                ref.run (in.data() + pos, in.data() + pos, wantL.data() + pos, wantR.data() + pos, n, p);
             }
             float peak = 0.0f;
             for (const float x : wantL)
                 peak = std::max (peak, std::abs (x));
+            ASSERT_GT (peak, 1.0e-2f);
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_NEAR (gotL[(size_t) i], wantL[(size_t) i], 1.0e-5f * peak) << "sample " << i;
+                ASSERT_NEAR (gotR[(size_t) i], wantR[(size_t) i], 1.0e-5f * peak) << "sample " << i;
+            }
+        }
+}
+
+// Every character against the reference above, with ping-pong, different left and right
+// inputs, a delay that glides to a new time and comes to rest, and a memory that wraps
+// (8 kHz keeps it at 32016 samples): within a relative 1e-5 of the signal's peak, over
+// calls of 37 and 512 samples.
+TEST (TapeEcho, EveryCharacterFollowsThePlainPerSampleReference)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        bool pingPong;
+        float feedback, wow;
+    };
+    const Case cases[] = {
+        { "TAPE", 0, false, 0.8f, 0.6f },
+        { "TAPE, ping-pong", 0, true, 0.9f, 1.0f },
+        { "DIGITAL, unity feedback", 1, false, 1.0f, 0.25f },
+        { "DIGITAL, saturating", 1, true, 1.05f, 0.25f },
+        { "BUCKET, ping-pong", 2, true, 0.8f, 1.0f },
+        { "REVERSE", 3, false, 0.7f, 0.25f },
+        { "REVERSE, ping-pong", 3, true, 1.05f, 0.25f },
+    };
+    constexpr double rate = 8000.0;
+    constexpr int length = 40000, retimeAt = 12000;
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    std::vector<float> inL (length, 0.0f), inR (length, 0.0f);
+    for (int i = 0; i < length; ++i)
+        if (i < 2000 || (i >= 20000 && i < 21000))
+        {
+            inL[(size_t) i] = dist (rng);
+            inR[(size_t) i] = i % 3 == 0 ? 0.0f : dist (rng);
+        }
+    for (const Case& c : cases)
+        for (const int call : { 37, 512 })
+        {
+            SCOPED_TRACE (std::string (c.name) + ", calls of " + std::to_string (call));
+            vesk::TapeEcho echo;
+            echo.prepare (rate);
+            ASSERT_LT (echo.getMemoryLength(), length);
+            ReferenceEcho ref (rate, c.type);
+            vesk::TapeEcho::Params p;
+            p.type = c.type;
+            p.feedback = c.feedback;
+            p.wow = c.wow;
+            p.pingPong = c.pingPong;
+            p.level = 1.0f;
+            std::vector<float> gotL (length), gotR (length), wantL (length), wantR (length);
+            for (int pos = 0; pos < length; pos += call)
+            {
+                const int n = std::min (call, length - pos);
+                p.time = pos < retimeAt ? 3000.0 : 4100.0;
+                echo.process (inL.data() + pos, inR.data() + pos, gotL.data() + pos, gotR.data() + pos, n, p);
+                ref.run (inL.data() + pos, inR.data() + pos, wantL.data() + pos, wantR.data() + pos, n, p);
+            }
+            float peak = 0.0f;
+            for (int i = 0; i < length; ++i)
+                peak = std::max ({ peak, std::abs (wantL[(size_t) i]), std::abs (wantR[(size_t) i]) });
             ASSERT_GT (peak, 1.0e-2f);
             for (int i = 0; i < length; ++i)
             {
