@@ -1,6 +1,8 @@
 // The ZUVUVI crossing: a factory preset played by the processor (own clock and MIDI notes,
 // 48 kHz, 512-sample blocks) with ZUVUVI off, then halfway across three shores, where the
 // crossing engine renders beside the main one. "realtime" is seconds of audio per CPU second.
+// The sequenced forms also play the preset's pattern, and their crossing shores differ on
+// one track or on every track.
 
 #include "model/PelquenPresets.h"
 #include "processor/Processor.h"
@@ -24,13 +26,25 @@ void setPlain (VeskPelquenProcessor& p, int index, float plain)
     param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
 
-void crossing (benchmark::State& state, int program, bool crossing)
+enum class Shores
+{
+    none,
+    oneTrack,
+    everyTrack
+};
+
+void crossing (benchmark::State& state, int program, bool crossing, bool sequenced, Shores differ)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     auto p = std::make_unique<VeskPelquenProcessor>();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     p->prepareToPlay (rate, blockSize);
     p->setCurrentProgram (program);
+    if (sequenced)
+    {
+        p->refreshIfDirty();
+        p->playing = true;
+    }
     state.SetLabel (getFactoryPresets()[(size_t) program].name.toStdString() + (crossing ? ", crossing" : ""));
     setPlain (*p, kSeqOn, 1.0f);
     setPlain (*p, kPattern, 0.0f);
@@ -48,6 +62,9 @@ void crossing (benchmark::State& state, int program, bool crossing)
                 shore.values[(size_t) i] = p->rawValues[(size_t) i]->load();
             shore.values[(size_t) paramIndex (0, kCutoff)] = s == 1 ? 300.0f : 5000.0f;
             shore.values[(size_t) paramIndex (1, kOsc1Wave)] = (float) s; // crossed through the second engine
+            if (differ == Shores::everyTrack)
+                for (const int t : { 0, 2, 3 })
+                    shore.values[(size_t) paramIndex (t, kOsc1Wave)] = (float) ((t + s) % 3);
             set[(size_t) s] = shore;
         }
         p->putShores (set);
@@ -77,10 +94,20 @@ void crossing (benchmark::State& state, int program, bool crossing)
 
 const bool registered = [] {
     for (const int program : { 0, 13, 16 })
+    {
+        const std::string name = "Crossing/preset:" + std::to_string (program);
         for (const bool c : { false, true })
-            benchmark::RegisterBenchmark (("Crossing/preset:" + std::to_string (program) + (c ? "/crossing" : "/plain")).c_str(),
-                                          crossing, program, c)
+            benchmark::RegisterBenchmark ((name + (c ? "/crossing" : "/plain")).c_str(), crossing, program, c, false,
+                                          Shores::oneTrack)
                 ->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark ((name + "/sequenced/plain").c_str(), crossing, program, false, true, Shores::none)
+            ->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark ((name + "/sequenced/oneTrack").c_str(), crossing, program, true, true, Shores::oneTrack)
+            ->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark ((name + "/sequenced/everyTrack").c_str(), crossing, program, true, true,
+                                      Shores::everyTrack)
+            ->Unit (benchmark::kMillisecond);
+    }
     return true;
 }();
 } // namespace

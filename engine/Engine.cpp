@@ -27,6 +27,9 @@ void Engine::prepare (double newSampleRate, int newMaxBlock)
     voiceOut.assign (static_cast<size_t> (subBlock), 0.0f);
     mixer.prepare (sampleRate, subBlock);
     aheadStart = aheadCount = 0;
+    // A block renders at most one sub-block per subBlock samples, and one more that runs past its end.
+    keptVoices.assign (static_cast<size_t> ((maxBlock / subBlock + 2) * numTracks), KeptVoice {});
+    keptCount = subBlocksDone = 0;
 
     for (auto& voice : voices)
         voice.prepare (osRate);
@@ -91,6 +94,7 @@ void Engine::renderTrack (const Values& values, int track, const Voice::Clock& c
                           int offset, int length) noexcept
 {
     voices[track].process (values, track, clock, osBuffer.data(), voiceOut.data() + offset, length);
+    keepVoice (track, voiceOut.data() + offset, length);
     mixVoice (values, track, offset, length, voiceOut.data() + offset);
 }
 
@@ -105,6 +109,36 @@ void Engine::mixVoice (const Values& values, int track, int offset, int length, 
     mixer.mixTrack (track, samples, offset, length, values.data(), mixVoice);
 }
 
+void Engine::mixTaken (const Values& values, int track, int offset, int length, const KeptVoice& kept) noexcept
+{
+    // The locks are the track's own: the same steps set them in both engines.
+    const auto& voice = voices[track];
+    Mixer::TrackVoice mixVoice;
+    mixVoice.lockMask = voice.lockMask;
+    mixVoice.locks = voice.locks;
+    mixVoice.lfo1 = kept.lfo1;
+    mixVoice.lfo2 = kept.lfo2;
+    mixer.mixTrack (track, kept.samples, offset, length, values.data(), mixVoice);
+}
+
+const Engine::KeptVoice* Engine::takenVoice (int track) const noexcept
+{
+    if (! takeVoice[track] || voicesFrom == nullptr || subBlocksDone >= voicesFrom->keptCount)
+        return nullptr;
+    return &voicesFrom->keptVoices[static_cast<size_t> (subBlocksDone * numTracks + track)];
+}
+
+void Engine::keepVoice (int track, const float* samples, int length) noexcept
+{
+    const auto at = static_cast<size_t> (subBlocksDone * numTracks + track);
+    if (! keepVoices || at >= keptVoices.size())
+        return;
+    auto& kept = keptVoices[at];
+    std::copy (samples, samples + std::min (length, static_cast<int> (subBlock)), kept.samples);
+    kept.lfo1 = voices[track].lfo1Value;
+    kept.lfo2 = voices[track].lfo2Value;
+}
+
 void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int offset, int length) noexcept
 {
     // A voice's render reads nothing of the other voices or of the mixer, so rendering all
@@ -114,17 +148,24 @@ void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int 
         return;
     const int numOs = Voice::oversampling * length;
     dsp::ScopedFlushDenormals noDenormals;
+    const KeptVoice* taken[numTracks];
     bool rendering[numTracks] {};
     int numRendering = 0;
     for (int t = 0; t < numTracks; ++t)
     {
-        rendering[t] = voices[t].wantsRender (values, t);
+        taken[t] = takenVoice (t);
+        rendering[t] = taken[t] == nullptr && voices[t].wantsRender (values, t);
         numRendering += rendering[t] ? 1 : 0;
     }
     if (! sideBySide)
     {
         for (int t = 0; t < numTracks; ++t)
-            renderTrack (values, t, clock, offset, length);
+        {
+            if (taken[t] != nullptr)
+                mixTaken (values, t, offset, length, *taken[t]);
+            else
+                renderTrack (values, t, clock, offset, length);
+        }
         return;
     }
 
@@ -142,9 +183,16 @@ void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int 
     float* const silent = voiceOut.data() + offset;
     for (int t = 0; t < numTracks; ++t)
     {
+        if (taken[t] != nullptr)
+        {
+            mixTaken (values, t, offset, length, *taken[t]);
+            continue;
+        }
         if (! rendering[t])
             voices[t].skipRender (silent, length);
-        mixVoice (values, t, offset, length, rendering[t] ? laneOut[t] : silent);
+        const float* samples = rendering[t] ? laneOut[t] : silent;
+        keepVoice (t, samples, length);
+        mixVoice (values, t, offset, length, samples);
     }
 }
 
@@ -168,6 +216,8 @@ void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
     float* const left = buffer.getWritePointer (0);
     float* const right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    subBlocksDone = 0;
+    keptCount = 0;
     int done = takeAhead (left, right, n);
     MidiCursor cursor { midi.cbegin(), midi.cend() };
     double s0 = clock.position;
@@ -231,6 +281,9 @@ void Engine::renderSubBlock (const Values& values, const BlockClock& clock, Midi
     mixer.finishBlock (values.data(), clock.tempo, static_cast<int> (clock.beatsPerBar), aheadL, aheadR, subBlock);
     aheadStart = 0;
     aheadCount = subBlock;
+    ++subBlocksDone;
+    if (keepVoices)
+        keptCount = subBlocksDone;
 }
 
 int Engine::takeAhead (float* left, float* right, int n) noexcept

@@ -117,6 +117,23 @@ struct Engine
 
     Mixer mixer;                            // mix and send buses, effects, master chain
 
+    // A crossing engine renders again what the main engine renders for every track whose
+    // voice hears the same in both. The main engine keeps each track's voice output of its
+    // block (keepVoices); the crossing engine mixes that in for the tracks set in
+    // takeVoice instead of rendering them, from `voicesFrom`, which rendered the same block
+    // just before. A taken track's own voice stands still meanwhile.
+    struct KeptVoice
+    {
+        float samples[subBlock];
+        float lfo1, lfo2;                   // what the mixer pans and moves by
+    };
+    bool keepVoices = false;
+    std::vector<KeptVoice> keptVoices;      // [sub-block * numTracks + track], sized in prepare
+    std::int32_t keptCount = 0;             // sub-blocks kept in this block
+    const Engine* voicesFrom = nullptr;
+    bool takeVoice[numTracks] {};
+    std::int32_t subBlocksDone = 0;         // sub-blocks rendered in this block
+
     juce::SpinLock displayLock;
     Display display;
     float outputPeak = 0.0f;
@@ -157,8 +174,14 @@ struct Engine
     // All four tracks' sub-block, the voices side by side, then each track into
     // the mixer in track order; the same result as renderTrack for each track in turn.
     void renderVoices (const Values& values, const Voice::Clock& clock, int offset, int length) noexcept;
+    // The kept voice of a track in this block's current sub-block, or null when it is not
+    // taken from voicesFrom.
+    const KeptVoice* takenVoice (int track) const noexcept;
+    void keepVoice (int track, const float* samples, int length) noexcept;
     // One track's sub-block of voice output (length samples) into the mixer.
     void mixVoice (const Values& values, int track, int offset, int length, const float* samples) noexcept;
+    // A track's sub-block taken from voicesFrom into the mixer.
+    void mixTaken (const Values& values, int track, int offset, int length, const KeptVoice& kept) noexcept;
     // One sub-block of subBlock samples at block offset `offset` (it may run past the block's
     // end) over the clock window [s0, e0), into the mixer's output cell.
     void renderSubBlock (const Values& values, const BlockClock& clock, MidiCursor& cursor,

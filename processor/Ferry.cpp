@@ -405,6 +405,11 @@ void startCrossing (const Engine& main, Engine& crossing) noexcept
     crossing.internalPpq = main.internalPpq;
     crossing.lastPpq = main.lastPpq;
     crossing.clockRunning = main.clockRunning;
+    // The sub-block windows run on from the main engine's grid; the crossing engine's own
+    // grid stopped where its last crossing ended.
+    crossing.gridPpq = main.gridPpq;
+    crossing.gridCells = main.gridCells;
+    crossing.gridWindow = main.gridWindow;
     // The same sub-block grid as the main engine, and the samples it already rendered.
     std::copy (std::begin (main.aheadL), std::end (main.aheadL), std::begin (crossing.aheadL));
     std::copy (std::begin (main.aheadR), std::end (main.aheadR), std::begin (crossing.aheadR));

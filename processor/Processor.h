@@ -5,6 +5,7 @@
 #include "model/PelquenParams.h"
 #include "model/PelquenPattern.h"
 #include "pad/PadEngine.h"
+#include "processor/FollowingTracks.h"
 #include "processor/Shores.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -164,6 +165,8 @@ public:
     Values knobNow {}, morphMain {}, morphSecond {};
     bool crossingActive = false;
     float crossingGain = 0.0f;
+    // Audio thread only: the tracks the crossing engine takes from the main one.
+    vesk::vivuri::FollowingTracks following;
     // prepareToPlay writes, the message thread may read: the rate both engines run at.
     double sampleRate = 48000.0;
     // prepareToPlay writes, the audio thread reads: the longest block the engines take.

@@ -192,14 +192,17 @@ void VeskPelquenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         if (! crossingActive)
         {
             vesk::vivuri::startCrossing (engine, crossingEngine);
+            following.start();
             crossingGain = gain;
             crossingActive = true;
         }
+        following.beforeBlock (values, crossingValues, engine, crossingEngine);
     }
     else
     {
         crossingActive = false;
         crossingGain = 0.0f;
+        following.stop (engine, crossingEngine);
     }
 
     render (buffer, midiMessages, clock.transport);

@@ -228,6 +228,40 @@ TEST_F (CrossingBlocks, ANewCrossingStartsWithoutTheCrossingEnginesOldEchoAndSpa
     }
 }
 
+// The crossing engine's sub-block windows must go on from the main engine's: left where
+// the last crossing ended, they would hold its sequencer still until they caught up.
+TEST_F (CrossingBlocks, ARestartedCrossingKeepsTheMainEnginesTime)
+{
+    threeShores();
+    setPlain (*p, kVivuriPos, 0.5f);
+    setPlain (*p, kSeqOn, 1.0f);
+    Pattern pattern;
+    for (int s = 0; s < 16; ++s)
+        pattern.tracks[0].steps[(size_t) s].trig = true;
+    p->setPatternTo (pattern, "busy");
+    p->refreshIfDirty();
+    p->playing = true;
+
+    for (const int gap : { 0, 30, 200 })
+    {
+        SCOPED_TRACE (::testing::Message() << "off for " << gap << " blocks");
+        setPlain (*p, kVivuriOn, 0.0f);
+        for (int b = 0; b < gap; ++b)
+            block();
+        setPlain (*p, kVivuriOn, 1.0f);
+        const auto triggers = p->crossingEngine.triggerCount.load();
+        const auto mainTriggers = p->engine.triggerCount.load();
+        for (int b = 0; b < 60; ++b)
+        {
+            block();
+            ASSERT_EQ (p->crossingEngine.lastPpq, p->engine.lastPpq) << "block " << b;
+            ASSERT_EQ (p->crossingEngine.lanes[0].currentStep, p->engine.lanes[0].currentStep) << "block " << b;
+        }
+        EXPECT_GE (p->engine.triggerCount.load() - mainTriggers, 4u);
+        EXPECT_EQ (p->crossingEngine.triggerCount.load() - triggers, p->engine.triggerCount.load() - mainTriggers);
+    }
+}
+
 TEST_F (CrossingBlocks, CrossingBlocksDoNotAllocate)
 {
     threeShores();
