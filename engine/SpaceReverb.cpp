@@ -301,6 +301,55 @@ inline VD minD (const VD& a, const VD& b) noexcept { return eachD ([&] (std::siz
 // A call runs in pieces of up to this many samples.
 constexpr int piece = 32;
 
+// Samples from..to of the piece into the lines (wrote holds one sample's eight lines per
+// row). Where four lines take four samples without wrapping, the rows are turned into
+// columns by shuffles and stored whole; the rest one by one.
+void writeLines (SpaceReverb& r, float* memory, const float (*wrote)[SpaceReverb::numLines], int from, int to) noexcept
+{
+    const DF d;
+    int i = from;
+    for (; i + 4 <= to; i += 4)
+        for (int h = 0; h < 2; ++h)
+        {
+            const int first = 4 * h;
+            bool room = true;
+            for (int j = first; j < first + 4; ++j)
+                room = room && r.lineIndex[j] + 4 <= r.lineLength[j];
+            if (! room)
+            {
+                for (int j = first; j < first + 4; ++j)
+                {
+                    float* const line = memory + r.lineStart[j];
+                    int& w = r.lineIndex[j];
+                    for (int e = i; e < i + 4; ++e)
+                    {
+                        line[w] = wrote[e][j];
+                        w = w + 1 == r.lineLength[j] ? 0 : w + 1;
+                    }
+                }
+                continue;
+            }
+            const VF r0 = load (wrote[i] + first), r1 = load (wrote[i + 1] + first);
+            const VF r2 = load (wrote[i + 2] + first), r3 = load (wrote[i + 3] + first);
+            const VF t0 = hn::InterleaveLower (d, r0, r1), t1 = hn::InterleaveLower (d, r2, r3);
+            const VF t2 = hn::InterleaveUpper (d, r0, r1), t3 = hn::InterleaveUpper (d, r2, r3);
+            const VF columns[4] = { hn::ConcatLowerLower (d, t1, t0), hn::ConcatUpperUpper (d, t1, t0),
+                                    hn::ConcatLowerLower (d, t3, t2), hn::ConcatUpperUpper (d, t3, t2) };
+            for (int c = 0; c < 4; ++c)
+            {
+                const int j = first + c;
+                store (columns[c], memory + r.lineStart[j] + r.lineIndex[j]);
+                r.lineIndex[j] = r.lineIndex[j] + 4 == r.lineLength[j] ? 0 : r.lineIndex[j] + 4;
+            }
+        }
+    for (; i < to; ++i)
+        for (int j = 0; j < SpaceReverb::numLines; ++j)
+        {
+            memory[r.lineStart[j] + r.lineIndex[j]] = wrote[i][j];
+            r.lineIndex[j] = r.lineIndex[j] + 1 == r.lineLength[j] ? 0 : r.lineIndex[j] + 1;
+        }
+}
+
 // Lines 0..3 sit in the lanes of the first half, 4..7 in the second. A piece takes three
 // steps: the glide and the modulation sample by sample; every line's delay, gain and read
 // position four lines at a time; then sample by sample the reads, the damping, the
@@ -455,22 +504,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                 outL[k] += b.level * outLeft;
                 outR[k] += b.level * outRight;
             }
-            for (int j = 0; j < lines; ++j)
-            {
-                float* const line = memory + r.lineStart[j];
-                int w = r.lineIndex[j];
-                for (int i = from; i < to;)
-                {
-                    const int run = std::min (to - i, r.lineLength[j] - w);
-                    for (int e = 0; e < run; ++e)
-                        line[w + e] = wrote[i + e][j];
-                    i += run;
-                    w += run;
-                    if (w == r.lineLength[j])
-                        w = 0;
-                }
-                r.lineIndex[j] = w;
-            }
+            writeLines (r, memory, wrote, from, to);
         }
     }
     store (damp[0], r.dampState);
