@@ -116,8 +116,35 @@ inline float exp2Split (double x) noexcept
     return p * scale;
 }
 
+// The pre-delay's and the diffusers' memories and indices, held in locals over a call of
+// the per-sample input side (the compiler would reload them from the reverb every sample).
+struct InputSide
+{
+    float* pre;
+    int preLength, preIndex;
+    float* mem[SpaceReverb::numDiffusers];
+    int index[SpaceReverb::numDiffusers], length[SpaceReverb::numDiffusers];
+
+    explicit InputSide (SpaceReverb& r) noexcept
+        : pre (r.preDelayLine.data()), preLength (static_cast<int> (r.preDelayLine.size())), preIndex (r.preDelayIndex)
+    {
+        for (int k = 0; k < SpaceReverb::numDiffusers; ++k)
+        {
+            mem[k] = r.diffusers[k].data();
+            index[k] = r.diffuserIndex[k];
+            length[k] = r.diffuserLength[k];
+        }
+    }
+    void storeTo (SpaceReverb& r) const noexcept
+    {
+        r.preDelayIndex = preIndex;
+        for (int k = 0; k < SpaceReverb::numDiffusers; ++k)
+            r.diffuserIndex[k] = index[k];
+    }
+};
+
 // One sample's input to the lines: SHIMMER's pitch shift, the pre-delay and the diffusers.
-inline float diffuseInput (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, float x, std::uint32_t& written,
+inline float diffuseInput (SpaceReverb& r, InputSide& in, const SpaceReverb::NetworkBlock& b, float x, std::uint32_t& written,
                            std::uint32_t& shimmerWritten) noexcept
 {
     r.shimmerOut = 0.0f;
@@ -146,26 +173,27 @@ inline float diffuseInput (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, f
     }
 
     // Pre-delay.
-    const int preDelayLength = static_cast<int> (r.preDelayLine.size());
-    r.preDelayLine[static_cast<std::size_t> (r.preDelayIndex)] = x;
-    written |= dsp::bitsOf (x);
-    int readAt = r.preDelayIndex - b.preDelay;
+    in.pre[in.preIndex] = x;
+    std::uint32_t bits = dsp::bitsOf (x);
+    int readAt = in.preIndex - b.preDelay;
     if (readAt < 0)
-        readAt += preDelayLength;
-    float y = r.preDelayLine[static_cast<std::size_t> (readAt)];
-    r.preDelayIndex = r.preDelayIndex + 1 == preDelayLength ? 0 : r.preDelayIndex + 1;
+        readAt += in.preLength;
+    float y = in.pre[readAt];
+    in.preIndex = in.preIndex + 1 == in.preLength ? 0 : in.preIndex + 1;
 
     // Input diffusion.
+    const float c = b.diffusion;
     for (int k = 0; k < SpaceReverb::numDiffusers; ++k)
     {
-        float* const mem = r.diffusers[k].data();
-        int& idx = r.diffuserIndex[k];
-        const float o = mem[idx] - b.diffusion * y;
-        mem[idx] = y + b.diffusion * o;
-        written |= dsp::bitsOf (mem[idx]);
-        idx = idx + 1 == r.diffuserLength[k] ? 0 : idx + 1;
+        float* const at = in.mem[k] + in.index[k];
+        const float o = *at - c * y;
+        const float kept = y + c * o;
+        *at = kept;
+        bits |= dsp::bitsOf (kept);
+        in.index[k] = in.index[k] + 1 == in.length[k] ? 0 : in.index[k] + 1;
         y = o;
     }
+    written |= bits;
     return y;
 }
 // diffuseInput over m samples where SHIMMER is not at work (the input side then needs
@@ -233,6 +261,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                  float* outR, int n) noexcept
 {
     constexpr int lines = SpaceReverb::numLines;
+    InputSide input (r);
     ModulationSines sines (r.modPhase, b.rotation);
     std::uint32_t written = 0, shimmerWritten = 0;
     for (int i = 0; i < n; ++i)
@@ -240,7 +269,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         r.smoothedSize += (b.sizeTarget - r.smoothedSize) * b.sizeCoeff;
         const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
         const float x = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
-        const float feed = 0.35f * diffuseInput (r, b, x, written, shimmerWritten);
+        const float feed = 0.35f * diffuseInput (r, input, b, x, written, shimmerWritten);
         const double s1 = sines.s1, s2 = sines.s2;
         r.modPhase += b.modStep;
         const double whole = std::floor (r.modPhase);
@@ -281,6 +310,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         outL[i] += b.level * (outLeft + shimmer);
         outR[i] += b.level * (outRight + shimmer);
     }
+    input.storeTo (r);
     r.noteWritten (written, shimmerWritten, n, b.shimmer);
 }
 #else
@@ -359,6 +389,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                  float* outR, int n) noexcept
 {
     constexpr int lines = SpaceReverb::numLines;
+    InputSide input (r); // SHIMMER's per-sample input side; diffusePiece works on the reverb itself
     ModulationSines sines (r.modPhase, b.rotation);
     std::uint32_t written = 0, shimmerWritten = 0;
     VU writtenBits = hn::Zero (DU());
@@ -464,7 +495,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                 if (b.shimmer)
                 {
                     const float x = (inL != nullptr ? inL[k] : 0.0f) + (inR != nullptr ? inR[k] : 0.0f);
-                    y = diffuseInput (r, b, x * 0.5f, written, shimmerWritten);
+                    y = diffuseInput (r, input, b, x * 0.5f, written, shimmerWritten);
                 }
                 else
                 {
@@ -507,6 +538,8 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
             writeLines (r, memory, wrote, from, to);
         }
     }
+    if (b.shimmer)
+        input.storeTo (r);
     store (damp[0], r.dampState);
     store (damp[1], r.dampState + 4);
     alignas (16) std::uint32_t bits[4];
