@@ -418,6 +418,10 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
     const VF dampGain = all (b.dampGain);
     VF damp[2] = { load (r.dampState), load (r.dampState + 4) };
     const bool withShimmer = r.currentType == SpaceReverb::shimmer;
+    int modulated = 0, modulatedLine[lines];
+    for (int j = 0; j < lines; ++j)
+        if (b.modWeight1[j] != 0.0 || b.modWeight2[j] != 0.0)
+            modulatedLine[modulated++] = j;
 
     for (int done = 0; done < n; done += piece)
     {
@@ -438,6 +442,49 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
 
         alignas (16) std::int32_t at[piece][lines], next[piece][lines];
         alignas (16) float fraction[piece][lines], gain[piece][lines];
+
+        // While the size holds still over the piece only the modulated lines' gains move:
+        // theirs are taken four samples at a time, the others' once.
+        bool gainsAhead = false;
+        if (! b.freeze && modulated <= 4)
+        {
+            gainsAhead = true;
+            for (int i = 1; i < m; ++i)
+                gainsAhead = gainsAhead && scale[i] == scale[0];
+        }
+        if (gainsAhead)
+        {
+            const VD scaleD = allD (scale[0]), s1 = allD (sin1[0]), s2 = allD (sin2[0]);
+            for (int h = 0; h < 2; ++h)
+            {
+                VD t = perMs[h] * scaleD + (weight1[h] * s1 + weight2[h] * s2);
+                t = select (t < allD (2.0), allD (2.0), minD (t, maxDelay[h]));
+                const VF held = exp2Split (t * log2Decay);
+                for (int i = 0; i < m; ++i)
+                    store (held, gain[i] + 4 * h);
+            }
+            for (int i = m; i % 4 != 0; ++i)
+            {
+                scale[i] = scale[m - 1];
+                sin1[i] = sin1[m - 1];
+                sin2[i] = sin2[m - 1];
+            }
+            for (int c = 0; c < modulated; ++c)
+            {
+                const int j = modulatedLine[c];
+                const VD perMsJ = allD (b.samplesPerMs[j]), w1 = allD (b.modWeight1[j]), w2 = allD (b.modWeight2[j]);
+                const VD maxJ = allD (b.maxDelay[j]);
+                for (int i = 0; i < m; i += 4)
+                {
+                    VD t = perMsJ * loadD (scale + i) + (w1 * loadD (sin1 + i) + w2 * loadD (sin2 + i));
+                    t = select (t < allD (2.0), allD (2.0), minD (t, maxJ));
+                    alignas (16) float four[4];
+                    store (exp2Split (t * log2Decay), four);
+                    for (int e = 0; e < 4 && i + e < m; ++e)
+                        gain[i + e][j] = four[e];
+                }
+            }
+        }
         alignas (32) double indexD[lines];
         for (int j = 0; j < lines; ++j)
             indexD[j] = r.lineIndex[j];
@@ -459,7 +506,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                 const VI second = first + hn::Set (DI(), 1);
                 hn::StoreU (first + starts[h], DI(), at[i] + 4 * h);
                 hn::StoreU (hn::IfThenZeroElse (second == lengthsI[h], second) + starts[h], DI(), next[i] + 4 * h);
-                if (! b.freeze)
+                if (! b.freeze && ! gainsAhead)
                     store (exp2Split (t * log2Decay), gain[i] + 4 * h);
                 const VD step = index[h] + allD (1.0);
                 index[h] = select (step >= lengths[h], allD (0.0), step);
