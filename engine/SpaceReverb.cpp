@@ -332,52 +332,49 @@ inline VD minD (const VD& a, const VD& b) noexcept { return eachD ([&] (std::siz
 constexpr int piece = 32;
 
 // Samples from..to of the piece into the lines (wrote holds one sample's eight lines per
-// row). Where four lines take four samples without wrapping, the rows are turned into
-// columns by shuffles and stored whole; the rest one by one.
+// row). Where none of four lines wraps within the span, four rows at a time are turned
+// into columns by shuffles and stored whole; the rest goes one sample at a time.
 void writeLines (SpaceReverb& r, float* memory, const float (*wrote)[SpaceReverb::numLines], int from, int to) noexcept
 {
     const DF d;
-    int i = from;
-    for (; i + 4 <= to; i += 4)
-        for (int h = 0; h < 2; ++h)
+    const int whole = from + (to - from) / 4 * 4;
+    for (int h = 0; h < 2; ++h)
+    {
+        const int first = 4 * h;
+        int w[4], length[4];
+        float* line[4];
+        bool room = true;
+        for (int c = 0; c < 4; ++c)
         {
-            const int first = 4 * h;
-            bool room = true;
-            for (int j = first; j < first + 4; ++j)
-                room = room && r.lineIndex[j] + 4 <= r.lineLength[j];
-            if (! room)
+            w[c] = r.lineIndex[first + c];
+            length[c] = r.lineLength[first + c];
+            line[c] = memory + r.lineStart[first + c];
+            room = room && w[c] + (whole - from) <= length[c];
+        }
+        int i = from;
+        if (room)
+            for (; i < whole; i += 4)
             {
-                for (int j = first; j < first + 4; ++j)
-                {
-                    float* const line = memory + r.lineStart[j];
-                    int& w = r.lineIndex[j];
-                    for (int e = i; e < i + 4; ++e)
-                    {
-                        line[w] = wrote[e][j];
-                        w = w + 1 == r.lineLength[j] ? 0 : w + 1;
-                    }
-                }
-                continue;
+                const VF r0 = load (wrote[i] + first), r1 = load (wrote[i + 1] + first);
+                const VF r2 = load (wrote[i + 2] + first), r3 = load (wrote[i + 3] + first);
+                const VF t0 = hn::InterleaveLower (d, r0, r1), t1 = hn::InterleaveLower (d, r2, r3);
+                const VF t2 = hn::InterleaveUpper (d, r0, r1), t3 = hn::InterleaveUpper (d, r2, r3);
+                store (hn::ConcatLowerLower (d, t1, t0), line[0] + w[0]);
+                store (hn::ConcatUpperUpper (d, t1, t0), line[1] + w[1]);
+                store (hn::ConcatLowerLower (d, t3, t2), line[2] + w[2]);
+                store (hn::ConcatUpperUpper (d, t3, t2), line[3] + w[3]);
+                for (int c = 0; c < 4; ++c)
+                    w[c] = w[c] + 4 == length[c] ? 0 : w[c] + 4;
             }
-            const VF r0 = load (wrote[i] + first), r1 = load (wrote[i + 1] + first);
-            const VF r2 = load (wrote[i + 2] + first), r3 = load (wrote[i + 3] + first);
-            const VF t0 = hn::InterleaveLower (d, r0, r1), t1 = hn::InterleaveLower (d, r2, r3);
-            const VF t2 = hn::InterleaveUpper (d, r0, r1), t3 = hn::InterleaveUpper (d, r2, r3);
-            const VF columns[4] = { hn::ConcatLowerLower (d, t1, t0), hn::ConcatUpperUpper (d, t1, t0),
-                                    hn::ConcatLowerLower (d, t3, t2), hn::ConcatUpperUpper (d, t3, t2) };
+        for (; i < to; ++i)
             for (int c = 0; c < 4; ++c)
             {
-                const int j = first + c;
-                store (columns[c], memory + r.lineStart[j] + r.lineIndex[j]);
-                r.lineIndex[j] = r.lineIndex[j] + 4 == r.lineLength[j] ? 0 : r.lineIndex[j] + 4;
+                line[c][w[c]] = wrote[i][first + c];
+                w[c] = w[c] + 1 == length[c] ? 0 : w[c] + 1;
             }
-        }
-    for (; i < to; ++i)
-        for (int j = 0; j < SpaceReverb::numLines; ++j)
-        {
-            memory[r.lineStart[j] + r.lineIndex[j]] = wrote[i][j];
-            r.lineIndex[j] = r.lineIndex[j] + 1 == r.lineLength[j] ? 0 : r.lineIndex[j] + 1;
-        }
+        for (int c = 0; c < 4; ++c)
+            r.lineIndex[first + c] = w[c];
+    }
 }
 
 // Lines 0..3 sit in the lanes of the first half, 4..7 in the second. A piece takes three
