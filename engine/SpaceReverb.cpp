@@ -116,8 +116,35 @@ inline float exp2Split (double x) noexcept
     return p * scale;
 }
 
+// The pre-delay's and the diffusers' memories and indices, held in locals over a call of
+// the per-sample input side (the compiler would reload them from the reverb every sample).
+struct InputSide
+{
+    float* pre;
+    int preLength, preIndex;
+    float* mem[SpaceReverb::numDiffusers];
+    int index[SpaceReverb::numDiffusers], length[SpaceReverb::numDiffusers];
+
+    explicit InputSide (SpaceReverb& r) noexcept
+        : pre (r.preDelayLine.data()), preLength (static_cast<int> (r.preDelayLine.size())), preIndex (r.preDelayIndex)
+    {
+        for (int k = 0; k < SpaceReverb::numDiffusers; ++k)
+        {
+            mem[k] = r.diffusers[k].data();
+            index[k] = r.diffuserIndex[k];
+            length[k] = r.diffuserLength[k];
+        }
+    }
+    void storeTo (SpaceReverb& r) const noexcept
+    {
+        r.preDelayIndex = preIndex;
+        for (int k = 0; k < SpaceReverb::numDiffusers; ++k)
+            r.diffuserIndex[k] = index[k];
+    }
+};
+
 // One sample's input to the lines: SHIMMER's pitch shift, the pre-delay and the diffusers.
-inline float diffuseInput (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, float x, std::uint32_t& written,
+inline float diffuseInput (SpaceReverb& r, InputSide& in, const SpaceReverb::NetworkBlock& b, float x, std::uint32_t& written,
                            std::uint32_t& shimmerWritten) noexcept
 {
     r.shimmerOut = 0.0f;
@@ -146,26 +173,27 @@ inline float diffuseInput (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, f
     }
 
     // Pre-delay.
-    const int preDelayLength = static_cast<int> (r.preDelayLine.size());
-    r.preDelayLine[static_cast<std::size_t> (r.preDelayIndex)] = x;
-    written |= dsp::bitsOf (x);
-    int readAt = r.preDelayIndex - b.preDelay;
+    in.pre[in.preIndex] = x;
+    std::uint32_t bits = dsp::bitsOf (x);
+    int readAt = in.preIndex - b.preDelay;
     if (readAt < 0)
-        readAt += preDelayLength;
-    float y = r.preDelayLine[static_cast<std::size_t> (readAt)];
-    r.preDelayIndex = r.preDelayIndex + 1 == preDelayLength ? 0 : r.preDelayIndex + 1;
+        readAt += in.preLength;
+    float y = in.pre[readAt];
+    in.preIndex = in.preIndex + 1 == in.preLength ? 0 : in.preIndex + 1;
 
     // Input diffusion.
+    const float c = b.diffusion;
     for (int k = 0; k < SpaceReverb::numDiffusers; ++k)
     {
-        float* const mem = r.diffusers[k].data();
-        int& idx = r.diffuserIndex[k];
-        const float o = mem[idx] - b.diffusion * y;
-        mem[idx] = y + b.diffusion * o;
-        written |= dsp::bitsOf (mem[idx]);
-        idx = idx + 1 == r.diffuserLength[k] ? 0 : idx + 1;
+        float* const at = in.mem[k] + in.index[k];
+        const float o = *at - c * y;
+        const float kept = y + c * o;
+        *at = kept;
+        bits |= dsp::bitsOf (kept);
+        in.index[k] = in.index[k] + 1 == in.length[k] ? 0 : in.index[k] + 1;
         y = o;
     }
+    written |= bits;
     return y;
 }
 // diffuseInput over m samples where SHIMMER is not at work (the input side then needs
@@ -233,6 +261,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                  float* outR, int n) noexcept
 {
     constexpr int lines = SpaceReverb::numLines;
+    InputSide input (r);
     ModulationSines sines (r.modPhase, b.rotation);
     std::uint32_t written = 0, shimmerWritten = 0;
     for (int i = 0; i < n; ++i)
@@ -240,7 +269,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         r.smoothedSize += (b.sizeTarget - r.smoothedSize) * b.sizeCoeff;
         const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
         const float x = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
-        const float feed = 0.35f * diffuseInput (r, b, x, written, shimmerWritten);
+        const float feed = 0.35f * diffuseInput (r, input, b, x, written, shimmerWritten);
         const double s1 = sines.s1, s2 = sines.s2;
         r.modPhase += b.modStep;
         const double whole = std::floor (r.modPhase);
@@ -281,6 +310,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         outL[i] += b.level * (outLeft + shimmer);
         outR[i] += b.level * (outRight + shimmer);
     }
+    input.storeTo (r);
     r.noteWritten (written, shimmerWritten, n, b.shimmer);
 }
 #else
@@ -301,6 +331,52 @@ inline VD minD (const VD& a, const VD& b) noexcept { return eachD ([&] (std::siz
 // A call runs in pieces of up to this many samples.
 constexpr int piece = 32;
 
+// Samples from..to of the piece into the lines (wrote holds one sample's eight lines per
+// row). Where none of four lines wraps within the span, four rows at a time are turned
+// into columns by shuffles and stored whole; the rest goes one sample at a time.
+void writeLines (SpaceReverb& r, float* memory, const float (*wrote)[SpaceReverb::numLines], int from, int to) noexcept
+{
+    const DF d;
+    const int whole = from + (to - from) / 4 * 4;
+    for (int h = 0; h < 2; ++h)
+    {
+        const int first = 4 * h;
+        int w[4], length[4];
+        float* line[4];
+        bool room = true;
+        for (int c = 0; c < 4; ++c)
+        {
+            w[c] = r.lineIndex[first + c];
+            length[c] = r.lineLength[first + c];
+            line[c] = memory + r.lineStart[first + c];
+            room = room && w[c] + (whole - from) <= length[c];
+        }
+        int i = from;
+        if (room)
+            for (; i < whole; i += 4)
+            {
+                const VF r0 = load (wrote[i] + first), r1 = load (wrote[i + 1] + first);
+                const VF r2 = load (wrote[i + 2] + first), r3 = load (wrote[i + 3] + first);
+                const VF t0 = hn::InterleaveLower (d, r0, r1), t1 = hn::InterleaveLower (d, r2, r3);
+                const VF t2 = hn::InterleaveUpper (d, r0, r1), t3 = hn::InterleaveUpper (d, r2, r3);
+                store (hn::ConcatLowerLower (d, t1, t0), line[0] + w[0]);
+                store (hn::ConcatUpperUpper (d, t1, t0), line[1] + w[1]);
+                store (hn::ConcatLowerLower (d, t3, t2), line[2] + w[2]);
+                store (hn::ConcatUpperUpper (d, t3, t2), line[3] + w[3]);
+                for (int c = 0; c < 4; ++c)
+                    w[c] = w[c] + 4 == length[c] ? 0 : w[c] + 4;
+            }
+        for (; i < to; ++i)
+            for (int c = 0; c < 4; ++c)
+            {
+                line[c][w[c]] = wrote[i][first + c];
+                w[c] = w[c] + 1 == length[c] ? 0 : w[c] + 1;
+            }
+        for (int c = 0; c < 4; ++c)
+            r.lineIndex[first + c] = w[c];
+    }
+}
+
 // Lines 0..3 sit in the lanes of the first half, 4..7 in the second. A piece takes three
 // steps: the glide and the modulation sample by sample; every line's delay, gain and read
 // position four lines at a time; then sample by sample the reads, the damping, the
@@ -310,6 +386,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                  float* outR, int n) noexcept
 {
     constexpr int lines = SpaceReverb::numLines;
+    InputSide input (r); // SHIMMER's per-sample input side; diffusePiece works on the reverb itself
     ModulationSines sines (r.modPhase, b.rotation);
     std::uint32_t written = 0, shimmerWritten = 0;
     VU writtenBits = hn::Zero (DU());
@@ -338,6 +415,10 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
     const VF dampGain = all (b.dampGain);
     VF damp[2] = { load (r.dampState), load (r.dampState + 4) };
     const bool withShimmer = r.currentType == SpaceReverb::shimmer;
+    int modulated = 0, modulatedLine[lines];
+    for (int j = 0; j < lines; ++j)
+        if (b.modWeight1[j] != 0.0 || b.modWeight2[j] != 0.0)
+            modulatedLine[modulated++] = j;
 
     for (int done = 0; done < n; done += piece)
     {
@@ -358,6 +439,49 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
 
         alignas (16) std::int32_t at[piece][lines], next[piece][lines];
         alignas (16) float fraction[piece][lines], gain[piece][lines];
+
+        // While the size holds still over the piece only the modulated lines' gains move:
+        // theirs are taken four samples at a time, the others' once.
+        bool gainsAhead = false;
+        if (! b.freeze && modulated <= 4)
+        {
+            gainsAhead = true;
+            for (int i = 1; i < m; ++i)
+                gainsAhead = gainsAhead && scale[i] == scale[0];
+        }
+        if (gainsAhead)
+        {
+            const VD scaleD = allD (scale[0]), s1 = allD (sin1[0]), s2 = allD (sin2[0]);
+            for (int h = 0; h < 2; ++h)
+            {
+                VD t = perMs[h] * scaleD + (weight1[h] * s1 + weight2[h] * s2);
+                t = select (t < allD (2.0), allD (2.0), minD (t, maxDelay[h]));
+                const VF held = exp2Split (t * log2Decay);
+                for (int i = 0; i < m; ++i)
+                    store (held, gain[i] + 4 * h);
+            }
+            for (int i = m; i % 4 != 0; ++i)
+            {
+                scale[i] = scale[m - 1];
+                sin1[i] = sin1[m - 1];
+                sin2[i] = sin2[m - 1];
+            }
+            for (int c = 0; c < modulated; ++c)
+            {
+                const int j = modulatedLine[c];
+                const VD perMsJ = allD (b.samplesPerMs[j]), w1 = allD (b.modWeight1[j]), w2 = allD (b.modWeight2[j]);
+                const VD maxJ = allD (b.maxDelay[j]);
+                for (int i = 0; i < m; i += 4)
+                {
+                    VD t = perMsJ * loadD (scale + i) + (w1 * loadD (sin1 + i) + w2 * loadD (sin2 + i));
+                    t = select (t < allD (2.0), allD (2.0), minD (t, maxJ));
+                    alignas (16) float four[4];
+                    store (exp2Split (t * log2Decay), four);
+                    for (int e = 0; e < 4 && i + e < m; ++e)
+                        gain[i + e][j] = four[e];
+                }
+            }
+        }
         alignas (32) double indexD[lines];
         for (int j = 0; j < lines; ++j)
             indexD[j] = r.lineIndex[j];
@@ -379,7 +503,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                 const VI second = first + hn::Set (DI(), 1);
                 hn::StoreU (first + starts[h], DI(), at[i] + 4 * h);
                 hn::StoreU (hn::IfThenZeroElse (second == lengthsI[h], second) + starts[h], DI(), next[i] + 4 * h);
-                if (! b.freeze)
+                if (! b.freeze && ! gainsAhead)
                     store (exp2Split (t * log2Decay), gain[i] + 4 * h);
                 const VD step = index[h] + allD (1.0);
                 index[h] = select (step >= lengths[h], allD (0.0), step);
@@ -415,7 +539,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                 if (b.shimmer)
                 {
                     const float x = (inL != nullptr ? inL[k] : 0.0f) + (inR != nullptr ? inR[k] : 0.0f);
-                    y = diffuseInput (r, b, x * 0.5f, written, shimmerWritten);
+                    y = diffuseInput (r, input, b, x * 0.5f, written, shimmerWritten);
                 }
                 else
                 {
@@ -455,24 +579,11 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                 outL[k] += b.level * outLeft;
                 outR[k] += b.level * outRight;
             }
-            for (int j = 0; j < lines; ++j)
-            {
-                float* const line = memory + r.lineStart[j];
-                int w = r.lineIndex[j];
-                for (int i = from; i < to;)
-                {
-                    const int run = std::min (to - i, r.lineLength[j] - w);
-                    for (int e = 0; e < run; ++e)
-                        line[w + e] = wrote[i + e][j];
-                    i += run;
-                    w += run;
-                    if (w == r.lineLength[j])
-                        w = 0;
-                }
-                r.lineIndex[j] = w;
-            }
+            writeLines (r, memory, wrote, from, to);
         }
     }
+    if (b.shimmer)
+        input.storeTo (r);
     store (damp[0], r.dampState);
     store (damp[1], r.dampState + 4);
     alignas (16) std::uint32_t bits[4];

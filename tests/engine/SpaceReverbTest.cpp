@@ -406,37 +406,45 @@ struct ReferenceNetwork
 };
 } // namespace
 
-// The network against the reference above, per character, through a size glide and a
+// The network against the reference above, per character, through a size glide or a held
+// size (where the unmodulated lines' gains hold still), in whole and ragged blocks, and a
 // frozen stretch: within a relative 1e-5 of the signal's peak.
 TEST (SpaceReverb, NetworkFollowsThePlainPerSampleReference)
 {
     constexpr int length = 24000; // 0.5 s
     const auto inL = noiseBurst (2400, length, 5), inR = noiseBurst (2400, length, 6);
-    for (const int type : { 0, 1, 2, 4, 5 })
+    struct Run
     {
-        SCOPED_TRACE (typeName (type));
-        vesk::SpaceReverb r;
-        r.prepare (kRate);
-        ReferenceNetwork ref (kRate, type);
-        vesk::SpaceReverb::Params p;
-        p.type = type;
-        p.decay = 2.0f;
-        std::vector<float> gotL (length), gotR (length), wantL (length), wantR (length);
-        for (int pos = 0; pos < length; pos += 16)
+        bool glide;
+        int block;
+    };
+    for (const Run run : { Run { true, 16 }, Run { false, 13 } })
+        for (const int type : { 0, 1, 2, 4, 5 })
         {
-            p.size = pos < length / 2 ? 0.6f : 0.3f;  // the size glides
-            p.freeze = pos >= length * 3 / 4;        // and the tail freezes
-            r.process (inL.data() + pos, inR.data() + pos, gotL.data() + pos, gotR.data() + pos, 16, p);
-            ref.run (inL.data() + pos, inR.data() + pos, wantL.data() + pos, wantR.data() + pos, 16, p);
+            SCOPED_TRACE (testing::Message() << typeName (type) << (run.glide ? " gliding" : " held"));
+            vesk::SpaceReverb r;
+            r.prepare (kRate);
+            ReferenceNetwork ref (kRate, type);
+            vesk::SpaceReverb::Params p;
+            p.type = type;
+            p.decay = 2.0f;
+            std::vector<float> gotL (length), gotR (length), wantL (length), wantR (length);
+            for (int pos = 0; pos < length; pos += run.block)
+            {
+                const int n = std::min (run.block, length - pos);
+                p.size = ! run.glide ? 0.5f : (pos < length / 2 ? 0.6f : 0.3f); // 0.5 is where the size starts
+                p.freeze = pos >= length * 3 / 4;                                  // the tail freezes
+                r.process (inL.data() + pos, inR.data() + pos, gotL.data() + pos, gotR.data() + pos, n, p);
+                ref.run (inL.data() + pos, inR.data() + pos, wantL.data() + pos, wantR.data() + pos, n, p);
+            }
+            float peak = 0.0f;
+            for (int i = 0; i < length; ++i)
+                peak = std::max ({ peak, std::abs (wantL[(size_t) i]), std::abs (wantR[(size_t) i]) });
+            ASSERT_GT (peak, 1.0e-3f);
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_NEAR (gotL[(size_t) i], wantL[(size_t) i], 1.0e-5f * peak) << "sample " << i;
+                ASSERT_NEAR (gotR[(size_t) i], wantR[(size_t) i], 1.0e-5f * peak) << "sample " << i;
+            }
         }
-        float peak = 0.0f;
-        for (int i = 0; i < length; ++i)
-            peak = std::max ({ peak, std::abs (wantL[(size_t) i]), std::abs (wantR[(size_t) i]) });
-        ASSERT_GT (peak, 1.0e-3f);
-        for (int i = 0; i < length; ++i)
-        {
-            ASSERT_NEAR (gotL[(size_t) i], wantL[(size_t) i], 1.0e-5f * peak) << "sample " << i;
-            ASSERT_NEAR (gotR[(size_t) i], wantR[(size_t) i], 1.0e-5f * peak) << "sample " << i;
-        }
-    }
 }
