@@ -40,11 +40,10 @@ int nextPowerOfTwo (int n)
     return p;
 }
 
-// tanh. Below 0.55 its odd series (the first left-out term stays under 3e-9); above,
-// 1 - 2 / (e^2a + 1) with e^z = 2^n e^r, |r| <= ln 2 / 2, r's series to the 7th power.
-// Past 9 tanh is 1 in floats. The lanes' form (tanhLanes below) runs the same steps.
-// Series coefficients, lowest power first (for dsp::kernel::horner): tanh's odd series
-// after the leading a, in a^2; e^r's.
+// The drive curve's tanh (tanhPlain and tanhLanes below). Below 0.55 its odd series (the
+// first left-out term stays under 3e-9); above, 1 - 2 / (e^2a + 1) with e^z = 2^n e^r,
+// |r| <= ln 2 / 2, r's series to the 7th power. Past 9 tanh is 1 in floats. Coefficients
+// lowest power first: tanh's series after the leading a (in a^2), then e^r's.
 constexpr float tanhSeries[] = { -0.3333333333333333f,   0.13333333333333333f,  -0.05396825396825397f,
                                  0.021869488536155203f,  -0.008863235529902197f, 0.003592128036572481f,
                                  -0.0014558343870513183f, 0.000590027440945586f };
