@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
+// The engine's one SSE guard: the control word (denormal flushing) and a rounding
+// conversion. Lane arithmetic goes through Highway (Lanes-inl.h), never raw intrinsics.
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
-#include <emmintrin.h>
+#include <xmmintrin.h>
 #define VESK_DSP_HAS_SSE 1
 #endif
 

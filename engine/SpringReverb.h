@@ -47,8 +47,8 @@ public:
     // Whether the memories and filters hold nothing but zeros.
     bool isSilent() const noexcept { return quiet(); }
 
-    int getLineLength() const { return lineLength; }
-    int getTankLength() const { return static_cast<int> (tank.size()); }
+    int getLineLength() const { return s.lineLength; }
+    int getTankLength() const { return static_cast<int> (s.tank.size()); }
     // The delay of one dispersion stage, in samples.
     int getStageDelay() const;
 
@@ -56,84 +56,72 @@ public:
     // Four at a time; the spring uses it for every sample.
     static void driveCurve (const float* in, float* out) noexcept;
 
-private:
+    // What holds still for one block (SpringReverb.cpp).
+    struct Block;
+
     struct SvfState
     {
         float s1 = 0.0f, s2 = 0.0f;
     };
 
-    struct BlockSetup;
+    // The tank's memories and states; its lanes (SpringReverb.cpp, one form per instruction
+    // set) run on them.
+    struct State
+    {
+        std::vector<float> preDelayLine;
+        int preDelayIndex = 0;
 
-    // A sample runs in three steps: its input side (pre-delay, input filters, line reads),
-    // the outer loop and the dispersion, then its output side (line writes, output filters).
-    // Where the delays allow, eight (or four) samples take each step together.
+        // The four spring lines, one after another in one block, sharing write index and mask
+        // (they always move together). Per line: loop low-pass, wander offset and step (samples,
+        // samples per sample) and the countdown to the next wander target.
+        std::vector<float> lineMemory;
+        int lineLength = 0;
+        int lineIndex = 0;
+        int lineMask = 0;
+        float lineLowPass[numLines] = {};
+        float wanderOffset[numLines] = {};
+        float wanderStep[numLines] = {};
+        int countdown[numLines] = {};
 
-    // Leaves 1.6 x the band-limited input in driveIn, for the drive curve.
-    template <int count>
-    void filterInputs (int i, const float* inL, const float* inR, const BlockSetup& b, float& smoothedSize,
-                       float* driveIn, float* scale);
-    // ahead: samples between this one and the next line write (a group reads before it writes).
-    void readLines (int ahead, float drive, float scale, const BlockSetup& b, float* chain);
-    template <int count>
-    void runTank (const float* drive, const float* scale, const BlockSetup& b, float* tankOut);
-    template <int count>
-    void disperse (float* chains, int stageDelay);
-    template <int count>
-    void writeSamples (int i, const float* chains, const float* tankOut, const BlockSetup& b, float* outL, float* outR);
+        // [row][slot][line], rows 0..80: row 0 holds the chain inputs, row j + 1 the outputs of
+        // stage j, which are also the inputs of stage j + 1. The four lines of a slot sit side by
+        // side so they load as one vector.
+        std::vector<float> dispersion;
+        int dispersionSlot = 0;
 
+        std::vector<float> tank;
+        int tankIndex = 0;
+        int tankMask = 0;
+        float tankApIn[tankAllpasses] = {};
+        float tankApOut[tankAllpasses] = {};
+        float tankSplit = 0.0f;   // 2 kHz low-pass that splits off the input's highs
+        float tankLowPass = 0.0f; // 7 kHz loop low-pass
+
+        SvfState inputFilter[3];
+        // Three stages for left and right side by side: [stage][s1, s2][left, right, unused 2].
+        float outputFilter[3][2][4] = {};
+
+        juce::Random random { 11 }; // fixed start: two instances wander alike
+        std::uint32_t writtenBits = 0; // of everything written this block, ORed
+    };
+
+private:
     // Silence: once nothing but zeros went into the pre-delay, the lines and the tank for
     // their longest length, the dispersion holds zeros and every filter state is zero, the
     // spring puts out exact zeros until its input is not silent.
     bool quiet() const noexcept;
-    void passSilence (int n, const BlockSetup& b, float& smoothedSize);
+    void passSilence (int n, const Block& b, float& smoothedSize);
     // What a block wrote: notes whether it was all zeros and lets tiny filter states go.
     void noteWritten (int n);
-    // Counts down each spring's wander and draws a new target where one runs out.
-    void drawWander (const BlockSetup& b);
     // Calls fn on every filter and loop state of r.
     template <typename Self, typename Fn>
     static void eachState (Self& r, Fn fn);
 
     double sampleRate = 44100.0;
     bool skipSilence = true;
-    std::uint32_t writtenBits = 0; // of everything written this block, ORed
     int quietRun = 0;              // samples since something other than a zero went in
     int quietLength = 0;           // the longest of those memories
     bool dispersionZero = true;    // the dispersion was found all zeros since the last full block
-
-    std::vector<float> preDelayLine;
-    int preDelayIndex = 0;
-
-    // The four spring lines, one after another in one block, sharing write index and mask
-    // (they always move together). Per line: loop low-pass, wander offset and step (samples,
-    // samples per sample) and the countdown to the next wander target.
-    std::vector<float> lineMemory;
-    int lineLength = 0;
-    int lineIndex = 0;
-    int lineMask = 0;
-    float lineLowPass[numLines] = {};
-    float wanderOffset[numLines] = {};
-    float wanderStep[numLines] = {};
-    int countdown[numLines] = {};
-
-    // [row][slot][line], rows 0..80: row 0 holds the chain inputs, row j + 1 the outputs of
-    // stage j, which are also the inputs of stage j + 1. The four lines of a slot sit side by
-    // side so they load as one vector.
-    std::vector<float> dispersion;
-    int dispersionSlot = 0;
-
-    std::vector<float> tank;
-    int tankIndex = 0;
-    int tankMask = 0;
-    float tankApIn[tankAllpasses] = {};
-    float tankApOut[tankAllpasses] = {};
-    float tankSplit = 0.0f;   // 2 kHz low-pass that splits off the input's highs
-    float tankLowPass = 0.0f; // 7 kHz loop low-pass
-
-    SvfState inputFilter[3];
-    // Three stages for left and right side by side: [stage][s1, s2][left, right, unused 2].
-    float outputFilter[3][2][4] = {};
-
-    juce::Random random { 11 }; // fixed start: two instances wander alike
+    State s;
 };
 } // namespace vesk

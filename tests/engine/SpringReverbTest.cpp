@@ -3,9 +3,11 @@
 #include "support/Allocations.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -481,6 +483,59 @@ TEST (SpringReverb, BlockSizeDoesNotChangeTheSound)
             EXPECT_EQ (run (1), whole);
             EXPECT_EQ (run (13), whole);
         }
+}
+
+TEST (SpringReverb, EveryInstructionSetGivesTheSameBits)
+{
+    // The lanes and the scalar target's plain form are separate code; only one of them runs
+    // on a given machine unless forced. Grouped (48 kHz) and one-by-one (22.05 kHz) paths,
+    // a size glide, freeze, and the drive curve on its edges.
+    auto render = [] (double rate) {
+        vesk::SpringReverb s;
+        s.prepare (rate);
+        const auto in = noise (6000, 21, 1.5f);
+        vesk::SpringReverb::Params p;
+        p.size = 0.9f;
+        p.damping = 0.8f;
+        float size = 0.2f;
+        std::vector<float> out (2 * in.size(), 0.0f);
+        for (std::size_t pos = 0; pos < in.size(); pos += 333)
+        {
+            const int n = static_cast<int> (std::min<std::size_t> (333, in.size() - pos));
+            p.freeze = pos > 4000;
+            s.process (in.data() + pos, nullptr, out.data() + pos, out.data() + in.size() + pos, n, p, size);
+        }
+        out.push_back (size);
+        const float edges[] = { 0.0f, -0.0f, 0.549f, 0.551f, -3.0f, 8.9f, 9.1f, 1.0e-30f, -40.0f, 1.0e-4f, 2.0f, -0.6f };
+        for (int k = 0; k < 12; k += 4)
+        {
+            float y[4];
+            vesk::SpringReverb::driveCurve (edges + k, y);
+            out.insert (out.end(), y, y + 4);
+        }
+        return out;
+    };
+    for (double rate : { 48000.0, 22050.0 })
+    {
+        SCOPED_TRACE (rate);
+        std::vector<float> first;
+        const char* firstName = nullptr;
+        for (const std::int64_t target : hwy::SupportedAndGeneratedTargets())
+        {
+            hwy::SetSupportedTargetsForTest (target);
+            SCOPED_TRACE (hwy::TargetName (target));
+            const auto out = render (rate);
+            if (firstName == nullptr)
+            {
+                first = out;
+                firstName = hwy::TargetName (target);
+                continue;
+            }
+            ASSERT_EQ (out.size(), first.size());
+            EXPECT_EQ (std::memcmp (out.data(), first.data(), out.size() * sizeof (float)), 0) << "differs from " << firstName;
+        }
+    }
+    hwy::SetSupportedTargetsForTest (0);
 }
 
 TEST (SpringReverb, ProcessDoesNotAllocate)
