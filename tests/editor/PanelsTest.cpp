@@ -109,9 +109,12 @@ struct EditorPanels : test::EditorOnDesktop
         pointer->click (at, juce::ModifierKeys (button));
     }
 
+    // Aimed again after the pointer's move: a tick meanwhile may have laid the target out anew.
     void click (juce::Component& target, juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier)
     {
-        clickAt (centreIn (target), button);
+        pointer->move (centreIn (target));
+        pump (50);
+        pointer->click (centreIn (target), juce::ModifierKeys (button));
     }
 };
 } // namespace
