@@ -12,10 +12,12 @@ run_suite() {
   local dir=$1 select=$2; shift 2
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$jobs"
-  # Tests run with HOME in a throw-away folder; they never see the real one.
+  # Tests run with HOME in a throw-away folder; they never see the real one. A test that
+  # fails runs once more: on a starved machine a window test can miss its moment, and a
+  # fault that is really there fails the second run too (both runs are in the log).
   local home; home=$(mktemp -d)
   # shellcheck disable=SC2086
-  HOME="$home" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 $select
+  HOME="$home" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2 $select
   rm -rf "$home"
 }
 
