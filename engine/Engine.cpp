@@ -95,30 +95,26 @@ void Engine::renderTrack (const Values& values, int track, const Voice::Clock& c
 {
     voices[track].process (values, track, clock, osBuffer.data(), voiceOut.data() + offset, length);
     keepVoice (track, voiceOut.data() + offset, length);
-    mixVoice (values, track, offset, length, voiceOut.data() + offset);
+    mixVoice (values, track, offset, length, voiceOut.data() + offset, voices[track].lfo1Value, voices[track].lfo2Value);
 }
 
-void Engine::mixVoice (const Values& values, int track, int offset, int length, const float* samples) noexcept
+void Engine::mixVoice (const Values& values, int track, int offset, int length, const float* samples, float lfo1,
+                       float lfo2) noexcept
 {
+    // The locks are the track's own, also for a voice taken from the main engine: the same
+    // steps set them in both engines.
     const auto& voice = voices[track];
     Mixer::TrackVoice mixVoice;
     mixVoice.lockMask = voice.lockMask;
     mixVoice.locks = voice.locks;
-    mixVoice.lfo1 = voice.lfo1Value;
-    mixVoice.lfo2 = voice.lfo2Value;
+    mixVoice.lfo1 = lfo1;
+    mixVoice.lfo2 = lfo2;
     mixer.mixTrack (track, samples, offset, length, values.data(), mixVoice);
 }
 
 void Engine::mixTaken (const Values& values, int track, int offset, int length, const KeptVoice& kept) noexcept
 {
-    // The locks are the track's own: the same steps set them in both engines.
-    const auto& voice = voices[track];
-    Mixer::TrackVoice mixVoice;
-    mixVoice.lockMask = voice.lockMask;
-    mixVoice.locks = voice.locks;
-    mixVoice.lfo1 = kept.lfo1;
-    mixVoice.lfo2 = kept.lfo2;
-    mixer.mixTrack (track, kept.samples, offset, length, values.data(), mixVoice);
+    mixVoice (values, track, offset, length, kept.samples, kept.lfo1, kept.lfo2);
 }
 
 const Engine::KeptVoice* Engine::takenVoice (int track) const noexcept
@@ -192,7 +188,7 @@ void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int 
             voices[t].skipRender (silent, length);
         const float* samples = rendering[t] ? laneOut[t] : silent;
         keepVoice (t, samples, length);
-        mixVoice (values, t, offset, length, samples);
+        mixVoice (values, t, offset, length, samples, voices[t].lfo1Value, voices[t].lfo2Value);
     }
 }
 

@@ -179,7 +179,9 @@ struct Engine
     const KeptVoice* takenVoice (int track) const noexcept;
     void keepVoice (int track, const float* samples, int length) noexcept;
     // One track's sub-block of voice output (length samples) into the mixer.
-    void mixVoice (const Values& values, int track, int offset, int length, const float* samples) noexcept;
+    // lfo1 and lfo2 are what the mixer pans and moves by.
+    void mixVoice (const Values& values, int track, int offset, int length, const float* samples, float lfo1,
+                   float lfo2) noexcept;
     // A track's sub-block taken from voicesFrom into the mixer.
     void mixTaken (const Values& values, int track, int offset, int length, const KeptVoice& kept) noexcept;
     // One sub-block of subBlock samples at block offset `offset` (it may run past the block's
