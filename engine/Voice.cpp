@@ -266,8 +266,18 @@ Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& 
 {
     Block b;
     const double F = osRate;
-    auto P = [&] (int entry) { return finiteOr0 (read (values, track, entry)); };
-    auto choice = [&] (int entry, int lo, int hi) { return clamp (dsp::roundHalfEven (read (values, track, entry)), lo, hi); };
+    // The track's entries through the locks, as read() gives them: the entries named here
+    // are all in range, so only the lock and the block of the entry are looked at.
+    const int t = clamp (track, 0, kNumTracks - 1);
+    const float* const firstBlock = values.data() + paramIndex (t, 0);
+    const float* const secondBlock = values.data() + paramIndex (t, kTrackFirstBlock) - kTrackFirstBlock;
+    auto raw = [&] (int entry) {
+        if ((lockMask >> entry) & 1u)
+            return locks[entry];
+        return entry < kTrackFirstBlock ? firstBlock[entry] : secondBlock[entry];
+    };
+    auto P = [&] (int entry) { return finiteOr0 (raw (entry)); };
+    auto choice = [&] (int entry, int lo, int hi) { return clamp (dsp::roundHalfEven (raw (entry)), lo, hi); };
 
     b.glideCoeff = 1.0;
     if (glide >= 0.001f)
@@ -313,14 +323,14 @@ Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& 
         auto& lfo = b.lfo[k];
         const double C = getLfoSyncBeats (choice (syncEntry[k], 0, 11), clock.beatsPerBar);
         lfo.wave = choice (waveEntry[k], 0, 5);
-        lfo.dest = dsp::roundHalfEven (read (values, track, destEntry[k]));
+        lfo.dest = dsp::roundHalfEven (raw (destEntry[k]));
         lfo.synced = C > 0.0;
         lfo.start = lfo.synced ? clock.position / C : 0.0;
         lfo.inc = lfo.synced ? (clock.tempo / 60.0 / F) / C : P (rateEntry[k]) / F;
     }
 
     const float keyTrack = P (kKey) * (targetNote - 60.0f) / 12.0f;
-    b.filter2Type = dsp::roundHalfEven (read (values, track, kF2Type));
+    b.filter2Type = dsp::roundHalfEven (raw (kF2Type));
     auto& logs = frequencyLogs;
     const float cutoffIn = P (kCutoff), f2In = P (kF2Freq);
     if (cutoffIn != logs.cutoff || f2In != logs.f2 || keyTrack != logs.keyTrack || b.filter2Type != logs.f2Type)
@@ -379,7 +389,7 @@ Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& 
     b.fold1Mix = std::min (4.0f * fold1, 1.0f);
     b.fold2Gain = 1.0f + 5.0f * fold2;
     b.fold2Mix = std::min (4.0f * fold2, 1.0f);
-    b.sync = read (values, track, kSync) >= 0.5f;
+    b.sync = raw (kSync) >= 0.5f;
     b.filterFm = P (kFilterFm);
     b.vca = choice (kVca, 0, 2);
     b.velocityGain = 0.35f + 0.65f * velocity;

@@ -57,6 +57,31 @@ struct EnvelopeLanes
         return every (l == level) && ! any (changes (l));
     }
 
+    // Whether some lane's stage would change at one of the levels of its stage held still
+    // (levels[i * L + l], numOs of them), checked over the widest vectors.
+    bool changesWithin (const float* levels, int numOs) const noexcept
+    {
+        alignas (16) float four[4][L];
+        hn::Store (hn::IfThenElseZero (isAttack, all (1.0f)), DF(), four[0]);
+        hn::Store (hn::IfThenElseZero (isDecay, all (1.0f)), DF(), four[1]);
+        hn::Store (hn::IfThenElseZero (isRelease, all (1.0f)), DF(), four[2]);
+        hn::Store (sustain, DF(), four[3]);
+        const VW zero = hn::Zero (DW());
+        const MW attacks = wideLanes (four[0]) > zero, decays = wideLanes (four[1]) > zero;
+        const MW releases = wideLanes (four[2]) > zero;
+        const VW sus = wideLanes (four[3]);
+        MW changed = hn::FirstN (DW(), 0);
+        for (int i = 0; i < numOs; i += wideStep())
+        {
+            const VW l = atW (levels, i);
+            const MW toDecay = hn::And (attacks, l >= wide (1.0f));
+            const MW toSustain = hn::And (decays, hn::Abs (l - sus) < wide (0.0001f));
+            const MW toIdle = hn::And (releases, l < wide (0.00001f));
+            changed = hn::Or (changed, hn::Or (hn::Or (toDecay, toSustain), toIdle));
+        }
+        return ! hn::AllFalse (DW(), changed);
+    }
+
     // The sample's level, stage changes included (an idle lane stays at 0).
     VF tick() noexcept
     {
@@ -102,27 +127,92 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
     st.filter2GainMoves = moves (smDrive) || moves (smResonance) || moves (smResBass);
 
     // LFOs: all free, all synced (idle lanes count as either), a mix, or some free phase
-    // handed over negative.
+    // handed over negative. Their phases need no random draw, so each runs alone over the
+    // block; the draws they call for wait in `draws` for the loop below, which keeps the
+    // generators' order (LFO 1, LFO 2, noise).
     enum LfoMode { lfoFree, lfoSynced, lfoMixed, lfoAny };
-    VD lastWhole[2]; // the whole part of the phase before
+    alignas (64) double draws[2][Voice::maxOsSamples * L];
+    bool drawing[2];
     VD lfoPhase[2] = { st.lfoPhase[0].v(), st.lfoPhase[1].v() };
     VF lfoHold[2] = { st.lfoHold[0].v(), st.lfoHold[1].v() };
-    MD synced[2];
-    VD start[2], inc[2];
-    LfoMode mode[2];
     for (int k = 0; k < 2; ++k)
     {
-        synced[k] = c.lfo[k].synced.d();
-        start[k] = c.lfo[k].start.v();
-        inc[k] = c.lfo[k].inc.v();
+        const MD synced = c.lfo[k].synced.d();
+        const VD start = c.lfo[k].start.v(), inc = c.lfo[k].inc.v();
         bool allSynced = true, negative = false;
         for (int l = 0; l < L; ++l)
         {
             allSynced = allSynced && (! c.rendering[l] || c.lfo[k].synced.f.x[l] > 0.0f);
             negative = negative || st.lfoPhase[k].x[l] < 0.0;
         }
-        mode[k] = negative ? lfoAny : (allSynced ? lfoSynced : (c.lfo[k].synced.any ? lfoMixed : lfoFree));
-        lastWhole[k] = floorD (lfoPhase[k]);
+        const LfoMode mode = negative ? lfoAny : (allSynced ? lfoSynced : (c.lfo[k].synced.any ? lfoMixed : lfoFree));
+        VD ph = lfoPhase[k];
+        VD lastWhole = floorD (ph); // the whole part of the phase before
+        VD iD = allD (0.0);
+        MD drawn = allD (0.0) != allD (0.0); // none yet
+        double* const out = draws[k];
+        float* const xs = w.lfoX[k];
+        auto keep = [&] (int i, const MD& draw, VF x) {
+            drawn = drawn | draw;
+            for (std::size_t p = 0; p < doubleParts; ++p)
+                hn::Store (hn::VecFromMask (DD(), draw.p[p]), DD(), out + i * L + p * hn::MaxLanes (DD()));
+            put (xs, i, x);
+        };
+        // A wrap (free) or a new cycle (synced) draws the hold value.
+        if (mode == lfoFree)
+        {
+            for (int i = 0; i < numOs; ++i)
+            {
+                ph = ph + inc;
+                const MD wrapped = ph >= allD (1.0);
+                ph = select (wrapped, ph - floorD (ph), ph);
+                keep (i, wrapped, toFloat (ph));
+            }
+        }
+        else if (mode == lfoSynced)
+        {
+            for (int i = 0; i < numOs; ++i, iD = iD + allD (1.0))
+            {
+                ph = start + iD * inc;
+                const VD whole = floorD (ph);
+                keep (i, whole != lastWhole, toFloat (ph - whole));
+                lastWhole = whole;
+            }
+        }
+        else if (mode == lfoMixed)
+        {
+            for (int i = 0; i < numOs; ++i, iD = iD + allD (1.0))
+            {
+                const VD syncedPhase = start + iD * inc;
+                const VD whole = floorD (syncedPhase);
+                VD freePhase = ph + inc;
+                const MD wrapped = andNot (synced, freePhase >= allD (1.0));
+                freePhase = select (wrapped, freePhase - floorD (freePhase), freePhase);
+                const MD draw = (synced & (whole != lastWhole)) | wrapped;
+                lastWhole = whole;
+                ph = select (synced, syncedPhase, freePhase);
+                keep (i, draw, toFloat (select (synced, syncedPhase - whole, freePhase)));
+            }
+        }
+        else
+        {
+            for (int i = 0; i < numOs; ++i, iD = iD + allD (1.0))
+            {
+                const VD syncedPhase = start + iD * inc;
+                VD freePhase = ph + inc;
+                const MD wrapped = freePhase >= allD (1.0);
+                freePhase = select (wrapped, freePhase - floorD (freePhase), freePhase);
+                const MD crossed = floorD (syncedPhase) != floorD (ph);
+                ph = select (synced, syncedPhase, freePhase);
+                // A free phase is already 0..1 unless it was handed over negative.
+                const VD x = select (synced | (ph < allD (0.0)), ph - floorD (ph), ph);
+                keep (i, (synced & crossed) | andNot (synced, wrapped), toFloat (x));
+            }
+        }
+        lfoPhase[k] = ph;
+        drawing[k] = any (drawn);
+        if (! drawing[k] && c.lfo[k].shape.hold.any)
+            fill (w.lfoHold[k], lfoHold[k], numOs);
     }
     VU rng = hn::Load (DU(), st.seeds);
     const MF everyLane = hn::FirstN (DF(), L);
@@ -191,6 +281,18 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
     if (! enveloping[1])
         fill (w.aLevel, envelope[1].level, numOs);
     float* const levelOut[2] = { w.fLevel, w.aLevel };
+    // The envelopes run here as if no stage changed; the levels are checked for a change
+    // afterwards, over the whole block at once, and run again with the changes where one came.
+    const EnvelopeLanes atStart[2] = { envelope[0], envelope[1] };
+    auto draw = [&] (int k, int i) {
+        const MD at = eachM ([&] (std::size_t p) {
+            return hn::MaskFromVec (hn::Load (DD(), draws[k] + i * L + p * hn::MaxLanes (DD())));
+        });
+        const MF m = toFloatMask (at);
+        lfoHold[k] = select (m, randomBipolar (rng, m), lfoHold[k]);
+        if (c.lfo[k].shape.hold.any)
+            put (w.lfoHold[k], i, lfoHold[k]);
+    };
 
     for (int i = 0; i < numOs; ++i)
     {
@@ -214,73 +316,11 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
             }
         }
 
-        // 2. LFO phases; a wrap (free) or a new cycle (synced) draws the hold value
-        const VD iD = allD ((double) i);
-        for (int k = 0; k < 2; ++k)
-        {
-            VD ph;
-            VF x;
-            if (mode[k] == lfoFree)
-            {
-                ph = lfoPhase[k] + inc[k];
-                const MD wrapped = ph >= allD (1.0);
-                if (any (wrapped))
-                {
-                    ph = select (wrapped, ph - floorD (ph), ph);
-                    const MF draw = toFloatMask (wrapped);
-                    lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
-                }
-                x = toFloat (ph);
-            }
-            else if (mode[k] == lfoSynced)
-            {
-                ph = start[k] + iD * inc[k];
-                const VD whole = floorD (ph);
-                const MD crossed = whole != lastWhole[k];
-                if (any (crossed))
-                {
-                    const MF draw = toFloatMask (crossed);
-                    lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
-                }
-                lastWhole[k] = whole;
-                x = toFloat (ph - whole);
-            }
-            else if (mode[k] == lfoMixed)
-            {
-                const VD syncedPhase = start[k] + iD * inc[k];
-                const VD whole = floorD (syncedPhase);
-                VD freePhase = lfoPhase[k] + inc[k];
-                const MD wrapped = andNot (synced[k], freePhase >= allD (1.0));
-                const MD draws = (synced[k] & (whole != lastWhole[k])) | wrapped;
-                if (any (draws))
-                {
-                    freePhase = select (wrapped, freePhase - floorD (freePhase), freePhase);
-                    const MF draw = toFloatMask (draws);
-                    lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
-                }
-                lastWhole[k] = whole;
-                ph = select (synced[k], syncedPhase, freePhase);
-                x = toFloat (select (synced[k], syncedPhase - whole, freePhase));
-            }
-            else
-            {
-                const VD syncedPhase = start[k] + iD * inc[k];
-                VD freePhase = lfoPhase[k] + inc[k];
-                const MD wrapped = freePhase >= allD (1.0);
-                freePhase = select (wrapped, freePhase - floorD (freePhase), freePhase);
-                const MD crossed = floorD (syncedPhase) != floorD (lfoPhase[k]);
-                ph = select (synced[k], syncedPhase, freePhase);
-                const MF draw = toFloatMask ((synced[k] & crossed) | andNot (synced[k], wrapped));
-                if (any (draw))
-                    lfoHold[k] = select (draw, randomBipolar (rng, draw), lfoHold[k]);
-                // A free phase is already 0..1 unless it was handed over negative.
-                x = toFloat (select (synced[k] | (ph < allD (0.0)), ph - floorD (ph), ph));
-            }
-            lfoPhase[k] = ph;
-            put (w.lfoX[k], i, x);
-            if (c.lfo[k].shape.hold.any)
-                put (w.lfoHold[k], i, lfoHold[k]);
-        }
+        // 2. the LFOs' draws
+        if (drawing[0])
+            draw (0, i);
+        if (drawing[1])
+            draw (1, i);
 
         // 6. THUMP
         if (thumping)
@@ -297,12 +337,26 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
 
         // 15. envelopes, filter then amp; 17. gate smoothing
         for (int e = 0; e < 2; ++e)
+        {
             if (enveloping[e])
-                put (levelOut[e], i, envelope[e].tick());
+            {
+                envelope[e].level = envelope[e].next();
+                put (levelOut[e], i, envelope[e].level);
+            }
+        }
         if (gating)
         {
             gate = gate + (gateTarget - gate) * gateCoeff;
             put (w.gate, i, gate);
+        }
+    }
+    for (int e = 0; e < 2; ++e)
+    {
+        if (enveloping[e] && envelope[e].changesWithin (levelOut[e], numOs))
+        {
+            envelope[e] = atStart[e];
+            for (int i = 0; i < numOs; ++i)
+                put (levelOut[e], i, envelope[e].tick());
         }
     }
 

@@ -207,19 +207,47 @@ void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering)
         else                                                                                                           \
             each (four, [] (const Voice::Block& b) { return b.field; });                                               \
     } while (false)
-    auto eachD = [&] (FourD& f, auto fn) {
+    // The four lanes of the 32-bit word at byte offset `offset`.
+    auto wordAt = [&] (std::size_t offset) {
+        if (offset / sizeof (float) < (std::size_t) BlockWords::count)
+            return hn::BitCast (DU(), hn::Load (DF(), words.row[offset / sizeof (float)]));
+        alignas (16) std::uint32_t four[L];
         for (int l = 0; l < L; ++l)
-            f.x[l] = (double) fn (*src[l]);
+            std::memcpy (&four[l], reinterpret_cast<const char*> (src[l]) + offset, sizeof four[l]);
+        return hn::Load (DU(), four);
     };
-    auto flag = [&] (Flag& f, auto fn) {
-        f.any = false;
-        for (int l = 0; l < L; ++l)
-        {
-            const bool on = rendering[l] && fn (*src[l]);
-            f.f.x[l] = on ? 1.0f : 0.0f;
-            f.any = f.any || on;
-        }
+    // A double field: its low and high words side by side.
+    auto eachD = [&] (FourD& f, std::size_t offset) {
+        const VU lo = wordAt (offset), hi = wordAt (offset + sizeof (float));
+        alignas (16) std::uint32_t bits[2 * L];
+        hn::Store (hn::InterleaveLower (DU(), lo, hi), DU(), bits);
+        hn::Store (hn::InterleaveUpper (DU(), lo, hi), DU(), bits + L);
+        std::memcpy (f.x, bits, sizeof f.x);
     };
+    alignas (16) float renderingLanes[L];
+    for (int l = 0; l < L; ++l)
+        renderingLanes[l] = rendering[l] ? 1.0f : 0.0f;
+    const MF live = hn::Load (DF(), renderingLanes) > hn::Zero (DF());
+    auto flag = [&] (Flag& f, MF on) {
+        on = hn::And (on, live);
+        hn::Store (hn::IfThenElseZero (on, all (1.0f)), DF(), f.f.x);
+        f.any = ! hn::AllFalse (DF(), on);
+    };
+    // The lanes of an int field equal to v, and those of a bool field that are set.
+    auto equals = [&] (std::size_t offset, int v) {
+        return hn::RebindMask (DF(), wordAt (offset) == hn::Set (DU(), (std::uint32_t) v));
+    };
+    auto isSet = [&] (std::size_t offset) {
+        const std::size_t byte = offset % sizeof (float);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        const int shift = (int) (8 * (sizeof (float) - 1 - byte));
+#else
+        const int shift = (int) (8 * byte);
+#endif
+        const VU b = hn::And (hn::ShiftRightSame (wordAt (offset - byte), shift), hn::Set (DU(), 0xFFu));
+        return hn::RebindMask (DF(), b != hn::Zero (DU()));
+    };
+#define VESK_INT_FIELD(field) offsetof (Voice::Block, field)
     using B = const Voice::Block&;
 
     static_assert (numSmoothed == 8, "the smoothed targets by name");
@@ -238,23 +266,25 @@ void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering)
     for (int k = 0; k < 2; ++k)
     {
         auto& f = c.lfo[k];
-        flag (f.synced, [k] (B b) { return b.lfo[k].synced; });
-        eachD (f.start, [k] (B b) { return b.lfo[k].start; });
-        eachD (f.inc, [k] (B b) { return b.lfo[k].inc; });
-        flag (f.shape.tri, [k] (B b) { return b.lfo[k].wave == 1; });
-        flag (f.shape.square, [k] (B b) { return b.lfo[k].wave == 2; });
-        flag (f.shape.saw, [k] (B b) { return b.lfo[k].wave == 3; });
-        flag (f.shape.ramp, [k] (B b) { return b.lfo[k].wave == 4; });
-        flag (f.shape.hold, [k] (B b) { return b.lfo[k].wave == 5; });
+        const std::size_t at = offsetof (Voice::Block, lfo) + (std::size_t) k * sizeof (Voice::Block::Lfo);
+        flag (f.synced, isSet (at + offsetof (Voice::Block::Lfo, synced)));
+        eachD (f.start, at + offsetof (Voice::Block::Lfo, start));
+        eachD (f.inc, at + offsetof (Voice::Block::Lfo, inc));
+        const std::size_t wave = at + offsetof (Voice::Block::Lfo, wave), dest = at + offsetof (Voice::Block::Lfo, dest);
+        flag (f.shape.tri, equals (wave, 1));
+        flag (f.shape.square, equals (wave, 2));
+        flag (f.shape.saw, equals (wave, 3));
+        flag (f.shape.ramp, equals (wave, 4));
+        flag (f.shape.hold, equals (wave, 5));
         Flag sine;
-        flag (sine, [k] (B b) { return b.lfo[k].wave == 0; });
+        flag (sine, equals (wave, 0));
         f.shape.hasSine = sine.any;
         for (int d = 0; d <= destOtherDepth; ++d)
-            flag (f.dest[d], [k, d] (B b) { return b.lfo[k].dest == d; });
+            flag (f.dest[d], equals (dest, d));
     }
-    flag (c.filter2Moves, [] (B b) { return b.filter2Modulated; });
-    eachD (c.glideCoeff, [] (B b) { return b.glideCoeff; });
-    eachD (c.targetNote, [] (B b) { return b.targetNote; });
+    flag (c.filter2Moves, isSet (VESK_INT_FIELD (filter2Modulated)));
+    eachD (c.glideCoeff, VESK_INT_FIELD (glideCoeff));
+    eachD (c.targetNote, VESK_INT_FIELD (targetNote));
     VESK_FLOAT_FIELD (c.envCoeff[0], envCoeff[0]);
     VESK_FLOAT_FIELD (c.envCoeff[1], envCoeff[1]);
     VESK_FLOAT_FIELD (c.envCoeff[2], envCoeff[2]);
@@ -269,17 +299,18 @@ void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering)
     VESK_FLOAT_FIELD (c.maxCutoff, maxCutoff);
     each (c.maxFilter2, [] (B b) { return std::min (b.maxCutoff, b.maxFilter2); });
     VESK_FLOAT_FIELD (c.k2, filter2Damping);
-    flag (c.isHigh, [] (B b) { return b.filter2Type == 0; });
-    flag (c.isBand, [] (B b) { return b.filter2Type == 1; });
+    flag (c.isHigh, equals (VESK_INT_FIELD (filter2Type), 0));
+    flag (c.isBand, equals (VESK_INT_FIELD (filter2Type), 1));
 
-    flag (c.pulse1, [] (B b) { return b.wave1 == 1; });
-    flag (c.tri1, [] (B b) { return b.wave1 == 2; });
-    flag (c.pulse2, [] (B b) { return b.wave2 == 1; });
-    flag (c.tri2, [] (B b) { return b.wave2 == 2; });
-    flag (c.osc2Noise, [] (B b) { return b.wave2 == 3; });
+    const std::size_t wave1 = VESK_INT_FIELD (wave1), wave2 = VESK_INT_FIELD (wave2);
+    flag (c.pulse1, equals (wave1, 1));
+    flag (c.tri1, equals (wave1, 2));
+    flag (c.pulse2, equals (wave2, 1));
+    flag (c.tri2, equals (wave2, 2));
+    flag (c.osc2Noise, equals (wave2, 3));
     Flag step1, step2;
-    flag (step1, [] (B b) { return b.wave1 != 2; });
-    flag (step2, [] (B b) { return b.wave2 == 0 || b.wave2 == 1; });
+    flag (step1, hn::Not (equals (wave1, 2)));
+    flag (step2, hn::Or (equals (wave2, 0), equals (wave2, 1)));
     c.shape1 = { c.pulse1.d(), c.tri1.d(), c.pulse1.any, step1.any, c.tri1.any };
     c.shape2 = { c.pulse2.d(), c.tri2.d(), c.pulse2.any, step2.any, c.tri2.any };
     VESK_FLOAT_FIELD (c.tune1, tune1);
@@ -290,16 +321,16 @@ void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering)
     VESK_FLOAT_FIELD (c.level2, level2);
     VESK_FLOAT_FIELD (c.subLevel, subLevel);
     VESK_FLOAT_FIELD (c.noiseLevel, noiseLevel);
-    flag (c.fold1, [] (B b) { return b.fold1; });
-    flag (c.fold2, [] (B b) { return b.fold2; });
+    flag (c.fold1, isSet (VESK_INT_FIELD (fold1)));
+    flag (c.fold2, isSet (VESK_INT_FIELD (fold2)));
     VESK_FLOAT_FIELD (c.fold1Gain, fold1Gain);
     VESK_FLOAT_FIELD (c.fold1Mix, fold1Mix);
     VESK_FLOAT_FIELD (c.fold2Gain, fold2Gain);
     VESK_FLOAT_FIELD (c.fold2Mix, fold2Mix);
-    flag (c.sync, [] (B b) { return b.sync; });
+    flag (c.sync, isSet (VESK_INT_FIELD (sync)));
     each (c.filterFm4, [] (B b) { return 4.0f * b.filterFm; });
-    flag (c.vcaEnv, [] (B b) { return b.vca == 0; });
-    flag (c.vcaGate, [] (B b) { return b.vca == 1; });
+    flag (c.vcaEnv, equals (VESK_INT_FIELD (vca), 0));
+    flag (c.vcaGate, equals (VESK_INT_FIELD (vca), 1));
     VESK_FLOAT_FIELD (c.velocityGain, velocityGain);
     VESK_FLOAT_FIELD (c.accentGain, accentGain);
     VESK_FLOAT_FIELD (c.drift1, drift1);
@@ -320,6 +351,7 @@ void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering)
     for (int l = 0; l < L; ++l)
         c.fastLadder = c.fastLadder && (! rendering[l] || blocks[l].fastLadder);
 #undef VESK_FLOAT_FIELD
+#undef VESK_INT_FIELD
 }
 
 HWY_NOINLINE void gatherState (State& s, Voice* const* voices, const bool* rendering) noexcept
