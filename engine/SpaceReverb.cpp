@@ -531,18 +531,28 @@ void glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Modul
     }
     r.smoothedSize = size;
 
+    // The library's sines are taken outside the inner loop: a call within it would send
+    // the rotation's state through memory every sample.
     ModulationSines s = sines;
     double phase = r.modPhase;
     const double modStep = b.modStep;
-    for (int i = 0; i < m; ++i)
+    for (int i = 0; i < m;)
     {
-        p.sin1[i] = s.s1;
-        p.sin2[i] = s.s2;
-        phase += modStep;
-        const bool wrapped = phase >= 1.0;
+        bool wrapped = false;
+        for (; i < m && ! wrapped; ++i)
+        {
+            p.sin1[i] = s.s1;
+            p.sin2[i] = s.s2;
+            phase += modStep;
+            wrapped = phase >= 1.0;
+            if (! wrapped)
+                s.advance (phase, false);
+        }
         if (wrapped)
+        {
             phase -= 1.0;
-        s.advance (phase, wrapped);
+            s.advance (phase, true);
+        }
     }
     std::fill (p.sin1 + m, p.sin1 + piece, p.sin1[m - 1]);
     std::fill (p.sin2 + m, p.sin2 + piece, p.sin2[m - 1]);
