@@ -352,11 +352,12 @@ struct PieceRows
     float read[SpaceReverb::numLines][room], damped[SpaceReverb::numLines][room], wrote[SpaceReverb::numLines][room];
     float fed[room], shimmerOut[room], outLeft[room], outRight[room];
     float heldGain[SpaceReverb::numLines];
+    int lanes; // the piece's samples rounded up to whole float vectors: what the rows cover
     int first[SpaceReverb::numLines];     // the whole part of the piece's first read position
     bool straight[SpaceReverb::numLines]; // the reads step on by one sample and the line does not wrap
 };
 
-// Line j's delays over the whole piece (its rows padded by repeating the last sample): the
+// Line j's delays over the piece's lanes (its rows padded by repeating the last sample): the
 // read positions' whole parts and fractions and, unless frozen, the gains (one for the
 // piece where `held`). `steady`: the delay holds still over the piece. Returns the shortest delay.
 double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows& p, int j, int m, bool steady,
@@ -381,7 +382,7 @@ double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Pie
     VS shortest = hn::Set (ds, 1.0e30);
     bool straight = true;
     double first = 0.0;
-    for (int i = 0; i < piece; i += lanes)
+    for (int i = 0; i < p.lanes; i += lanes)
     {
         const VS t = steady ? steadyDelay : delay (i);
         shortest = hn::Min (shortest, t);
@@ -519,7 +520,7 @@ void glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Modul
     const float sizeTarget = b.sizeTarget, sizeCoeff = b.sizeCoeff;
     const double sizeB = b.b, sizeA = b.a;
     if (size + (sizeTarget - size) * sizeCoeff == size)
-        std::fill (p.scale, p.scale + piece, std::min (size * sizeB + sizeA, longestScale));
+        std::fill (p.scale, p.scale + p.lanes, std::min (size * sizeB + sizeA, longestScale));
     else
     {
         for (int i = 0; i < m; ++i)
@@ -527,7 +528,7 @@ void glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Modul
             size += (sizeTarget - size) * sizeCoeff;
             p.scale[i] = std::min (size * sizeB + sizeA, longestScale);
         }
-        std::fill (p.scale + m, p.scale + piece, p.scale[m - 1]);
+        std::fill (p.scale + m, p.scale + p.lanes, p.scale[m - 1]);
     }
     r.smoothedSize = size;
 
@@ -554,8 +555,8 @@ void glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Modul
             s.advance (phase, true);
         }
     }
-    std::fill (p.sin1 + m, p.sin1 + piece, p.sin1[m - 1]);
-    std::fill (p.sin2 + m, p.sin2 + piece, p.sin2[m - 1]);
+    std::fill (p.sin1 + m, p.sin1 + p.lanes, p.sin1[m - 1]);
+    std::fill (p.sin2 + m, p.sin2 + p.lanes, p.sin2[m - 1]);
     r.modPhase = phase;
     sines = s;
 }
@@ -579,10 +580,14 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
     for (int j = 0; j < lines; ++j)
         modulated[j] = b.modWeight1[j] != 0.0 || b.modWeight2[j] != 0.0;
 
-    PieceRows p {};
+    // The rows are not cleared (the network runs 16 samples a call in the engine); the
+    // lanes a vector takes in past the samples at work get zeros where nothing was written.
+    PieceRows p;
+    const int vector = static_cast<int> (hn::Lanes (DW()));
     for (int done = 0; done < n; done += piece)
     {
         const int m = std::min (piece, n - done);
+        p.lanes = (m + vector - 1) / vector * vector;
         glideAndModulate (r, b, sines, p, m);
 
         // While the size holds still the unmodulated lines' delays and gains do too.
@@ -599,7 +604,11 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         // a read at sample i of the piece reaches back to i + 1 - t
         const int stride = shortest >= m + 1.0 ? m : 1;
 
+        for (int j = 0; j < lines; ++j)
+            if (! held[j])
+                std::fill (p.gain[j] + p.lanes, p.gain[j] + p.lanes + vector, 0.0f);
         // without SHIMMER the input side runs ahead over the whole piece
+        std::fill (p.fed + (b.shimmer ? 0 : m), p.fed + p.lanes + vector, 0.0f);
         if (! b.shimmer)
         {
             diffusePiece (r, b, inL != nullptr ? inL + done : nullptr, inR != nullptr ? inR + done : nullptr, p.fed, m, written);
@@ -617,6 +626,8 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                     damp[j] = damp[j] + (p.read[j][i] - damp[j]) * b.dampGain;
                     p.damped[j][i] = damp[j];
                 }
+            for (int j = 0; j < lines; ++j)
+                std::fill (p.damped[j] + to, p.damped[j] + to + vector, 0.0f);
             mixLines (b, p, held, from, to, ! b.shimmer);
             if (b.shimmer)
             {
