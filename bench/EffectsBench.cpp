@@ -63,6 +63,25 @@ void spaceCharacter (benchmark::State& state)
     reportRealTime (state);
 }
 
+// The engine's mixer runs its effects 16 samples a call.
+void spaceInEngineSteps (benchmark::State& state)
+{
+    constexpr int step = 16;
+    vesk::SpaceReverb space;
+    space.prepare (kRate, kBlock);
+    vesk::SpaceReverb::Params p;
+    p.type = static_cast<int> (state.range (0));
+    const auto in = noise();
+    std::vector<float> l (kBlock), r (kBlock);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBlock; i += step)
+            space.process (in.data() + i, in.data() + i, l.data() + i, r.data() + i, step, p);
+        benchmark::DoNotOptimize (l.data());
+    }
+    reportRealTime (state);
+}
+
 void runSpring (benchmark::State& state, double rate)
 {
     vesk::SpringReverb spring;
@@ -90,5 +109,6 @@ void springAt96k (benchmark::State& state) { runSpring (state, 96000.0); }
 BENCHMARK (echoCharacter)->DenseRange (0, 3);
 // 0 HALL, 1 ROOM, 2 PLATE, 3 SPRING, 4 SHIMMER, 5 CLOUD
 BENCHMARK (spaceCharacter)->DenseRange (0, 5);
+BENCHMARK (spaceInEngineSteps)->DenseRange (0, 5);
 BENCHMARK (springAlone);
 BENCHMARK (springAt96k);

@@ -27,6 +27,9 @@ constexpr double twoPi = 6.283185307179586;
 constexpr double lineMs[SpaceReverb::numLines] = { 29.7, 37.1, 41.1, 43.7, 53.3, 59.1, 67.9, 73.1 };
 constexpr double diffuserMs[SpaceReverb::numDiffusers] = { 4.77, 3.59, 12.73, 9.31 };
 constexpr double longestScale = 2.2;
+// The network runs in pieces of up to this many samples; the lines' memory has as many more
+// floats after the last line, for whole-vector reads near its end.
+constexpr int piece = 32;
 
 struct Shape
 {
@@ -316,72 +319,253 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
 #else
 using namespace vesk::lanes::HWY_NAMESPACE;
 
-// exp2Split on four lanes
-inline VF exp2Split (const VD& x) noexcept
+// A line's consecutive samples side by side: the target's widest double vector, floats and
+// integers of as many lanes, and the widest float vector (DW).
+using DS = hn::ScalableTag<double>;
+using VS = hn::Vec<DS>;
+using DSF = hn::Rebind<float, DS>;
+using DSI = hn::Rebind<std::int32_t, DS>;
+
+// A piece's rows hold this many lanes more, so that a vector started anywhere in it fits.
+constexpr int room = piece + HWY_MAX_BYTES / static_cast<int> (sizeof (float));
+static_assert (piece % (HWY_MAX_BYTES / sizeof (float)) == 0, "whole vectors cover a piece");
+
+// exp2Split on a line's samples
+inline hn::Vec<DSF> exp2Split (VS x) noexcept
 {
-    const VD whole = floorD (x + allD (0.5));
-    const VF f = toFloat (x - whole);
-    const VF p = all (1.0f) + f * horner (f, dsp::kernel::exp2);
-    const VI bits = hn::ShiftLeft<23> (hn::NearestInt (toFloat (whole)) + hn::Set (DI(), 127));
-    return p * hn::BitCast (DF(), bits);
+    const DS ds;
+    const DSF df;
+    const DSI di;
+    const VS whole = hn::Floor (x + hn::Set (ds, 0.5));
+    const auto f = hn::DemoteTo (df, x - whole);
+    const auto p = hn::Set (df, 1.0f) + f * horner (f, dsp::kernel::exp2);
+    const auto bits = hn::ShiftLeft<23> (hn::DemoteTo (di, whole) + hn::Set (di, 127));
+    return p * hn::BitCast (df, bits);
 }
 
-inline VD minD (const VD& a, const VD& b) noexcept { return eachD ([&] (std::size_t k) { return hn::Min (a.p[k], b.p[k]); }); }
-
-// A call runs in pieces of up to this many samples.
-constexpr int piece = 32;
-
-// Samples from..to of the piece into the lines (wrote holds one sample's eight lines per
-// row). Where none of four lines wraps within the span, four rows at a time are turned
-// into columns by shuffles and stored whole; the rest goes one sample at a time.
-void writeLines (SpaceReverb& r, float* memory, const float (*wrote)[SpaceReverb::numLines], int from, int to) noexcept
+// What one piece holds for the eight lines, one row per line (samples side by side).
+struct PieceRows
 {
-    const DF d;
-    const int whole = from + (to - from) / 4 * 4;
-    for (int h = 0; h < 2; ++h)
+    double scale[room], sin1[room], sin2[room];
+    std::int32_t at[SpaceReverb::numLines][room];
+    float fraction[SpaceReverb::numLines][room], gain[SpaceReverb::numLines][room];
+    float read[SpaceReverb::numLines][room], damped[SpaceReverb::numLines][room], wrote[SpaceReverb::numLines][room];
+    float fed[room], shimmerOut[room], outLeft[room], outRight[room];
+    float heldGain[SpaceReverb::numLines];
+    int lanes; // the piece's samples rounded up to whole float vectors: what the rows cover
+    int first[SpaceReverb::numLines];     // the whole part of the piece's first read position
+    bool straight[SpaceReverb::numLines]; // the reads step on by one sample and the line does not wrap
+};
+
+// Line j's delays over the piece's lanes (its rows padded by repeating the last sample): the
+// read positions' whole parts and fractions and, unless frozen, the gains (one for the
+// piece where `held`). `steady`: the delay holds still over the piece. Returns the shortest delay.
+double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows& p, int j, int m, bool steady,
+                   bool held) noexcept
+{
+    const DS ds;
+    const DSF df;
+    const DSI di;
+    const int lanes = static_cast<int> (hn::Lanes (ds));
+    const VS perMs = hn::Set (ds, b.samplesPerMs[j]), w1 = hn::Set (ds, b.modWeight1[j]), w2 = hn::Set (ds, b.modWeight2[j]);
+    const VS maxDelay = hn::Set (ds, b.maxDelay[j]), two = hn::Set (ds, 2.0), zero = hn::Zero (ds);
+    const VS length = hn::Set (ds, static_cast<double> (r.lineLength[j])), log2Decay = hn::Set (ds, b.log2Decay);
+    const VS step = hn::Set (ds, static_cast<double> (lanes));
+    VS index = hn::Iota (ds, static_cast<double> (r.lineIndex[j]));
+    index = hn::IfThenElse (index >= length, index - length, index);
+    auto delay = [&] (int i)
     {
-        const int first = 4 * h;
-        int w[4], length[4];
-        float* line[4];
-        bool room = true;
-        for (int c = 0; c < 4; ++c)
+        const VS t = perMs * hn::LoadU (ds, p.scale + i) + (w1 * hn::LoadU (ds, p.sin1 + i) + w2 * hn::LoadU (ds, p.sin2 + i));
+        return hn::IfThenElse (t < two, two, hn::Min (t, maxDelay));
+    };
+    const VS steadyDelay = steady ? hn::Set (ds, hn::GetLane (delay (0))) : zero;
+    VS shortest = hn::Set (ds, 1.0e30);
+    bool straight = true;
+    double first = 0.0;
+    for (int i = 0; i < p.lanes; i += lanes)
+    {
+        const VS t = steady ? steadyDelay : delay (i);
+        shortest = hn::Min (shortest, t);
+        VS pos = index - t;
+        pos = hn::IfThenElse (pos < zero, pos + length, pos);
+        const VS whole = hn::Floor (pos);
+        hn::StoreU (hn::DemoteTo (df, pos - whole), df, p.fraction[j] + i);
+        hn::StoreU (hn::DemoteTo (di, whole), di, p.at[j] + i);
+        if (i == 0)
+            first = hn::GetLane (whole);
+        if (i < m)
+            straight = straight && hn::AllTrue (ds, hn::Or (whole == hn::Iota (ds, first + i), hn::Not (hn::FirstN (ds, static_cast<std::size_t> (m - i)))));
+        if (! b.freeze && ! held)
+            hn::StoreU (exp2Split (t * log2Decay), df, p.gain[j] + i);
+        else if (! b.freeze && i == 0)
+            p.heldGain[j] = hn::GetLane (exp2Split (t * log2Decay));
+        index = index + step;
+        index = hn::IfThenElse (index >= length, index - length, index);
+    }
+    p.first[j] = static_cast<int> (first);
+    p.straight[j] = straight && p.first[j] + m < r.lineLength[j];
+    return hn::GetLane (hn::MinOfLanes (ds, shortest));
+}
+
+// Line j's reads over samples from..to of the piece, linear between neighbours: whole
+// vectors where the piece's reads run straight, else one at a time.
+void readLine (const SpaceReverb& r, PieceRows& p, int j, int from, int to, bool wholePiece) noexcept
+{
+    const float* const line = r.lineMemory.data() + r.lineStart[j];
+    if (wholePiece && p.straight[j])
+    {
+        const DW dw;
+        const float* const at = line + p.first[j];
+        for (int i = 0; i < to; i += static_cast<int> (hn::Lanes (dw)))
         {
-            w[c] = r.lineIndex[first + c];
-            length[c] = r.lineLength[first + c];
-            line[c] = memory + r.lineStart[first + c];
-            room = room && w[c] + (whole - from) <= length[c];
+            const VW a = hn::LoadU (dw, at + i), c = hn::LoadU (dw, at + i + 1);
+            hn::StoreU (a + (c - a) * hn::LoadU (dw, p.fraction[j] + i), dw, p.read[j] + i);
         }
-        int i = from;
-        if (room)
-            for (; i < whole; i += 4)
-            {
-                const VF r0 = load (wrote[i] + first), r1 = load (wrote[i + 1] + first);
-                const VF r2 = load (wrote[i + 2] + first), r3 = load (wrote[i + 3] + first);
-                const VF t0 = hn::InterleaveLower (d, r0, r1), t1 = hn::InterleaveLower (d, r2, r3);
-                const VF t2 = hn::InterleaveUpper (d, r0, r1), t3 = hn::InterleaveUpper (d, r2, r3);
-                store (hn::ConcatLowerLower (d, t1, t0), line[0] + w[0]);
-                store (hn::ConcatUpperUpper (d, t1, t0), line[1] + w[1]);
-                store (hn::ConcatLowerLower (d, t3, t2), line[2] + w[2]);
-                store (hn::ConcatUpperUpper (d, t3, t2), line[3] + w[3]);
-                for (int c = 0; c < 4; ++c)
-                    w[c] = w[c] + 4 == length[c] ? 0 : w[c] + 4;
-            }
-        for (; i < to; ++i)
-            for (int c = 0; c < 4; ++c)
-            {
-                line[c][w[c]] = wrote[i][first + c];
-                w[c] = w[c] + 1 == length[c] ? 0 : w[c] + 1;
-            }
-        for (int c = 0; c < 4; ++c)
-            r.lineIndex[first + c] = w[c];
+        return;
+    }
+    const int length = r.lineLength[j];
+    for (int i = from; i < to; ++i)
+    {
+        const int at = p.at[j][i];
+        const float a = line[at], c = line[at + 1 == length ? 0 : at + 1];
+        p.read[j][i] = a + (c - a) * p.fraction[j][i];
     }
 }
 
-// Lines 0..3 sit in the lanes of the first half, 4..7 in the second. A piece takes three
-// steps: the glide and the modulation sample by sample; every line's delay, gain and read
-// position four lines at a time; then sample by sample the reads, the damping, the
-// Hadamard mix and the writes. The reads of a whole piece go first where every delay is
-// longer than the piece, so that no read reaches a sample the piece writes.
+// Samples from..to: the gains, the outputs' sums and the Hadamard mix into `wrote`, with
+// the input fed in where `withFeed` (else addFeed does it later).
+void mixLines (const SpaceReverb::NetworkBlock& b, PieceRows& p, const bool (&held)[SpaceReverb::numLines], int from, int to,
+               bool withFeed) noexcept
+{
+    constexpr int lines = SpaceReverb::numLines;
+    const DW dw;
+    for (int i = from; i < to; i += static_cast<int> (hn::Lanes (dw)))
+    {
+        VW v[lines];
+        for (int j = 0; j < lines; ++j)
+        {
+            v[j] = hn::LoadU (dw, p.damped[j] + i);
+            if (! b.freeze)
+                v[j] = v[j] * (held[j] ? hn::Set (dw, p.heldGain[j]) : hn::LoadU (dw, p.gain[j] + i));
+        }
+        hn::StoreU (hn::Set (dw, 0.3f) * ((v[0] + v[4]) + (v[2] + v[6])), dw, p.outLeft + i);
+        hn::StoreU (hn::Set (dw, 0.3f) * ((v[1] + v[5]) + (v[3] + v[7])), dw, p.outRight + i);
+        for (int span = 1; span < lines; span <<= 1)
+            for (int j = 0; j < lines; j += span << 1)
+                for (int k = j; k < j + span; ++k)
+                {
+                    const VW a = v[k], c = v[k + span];
+                    v[k] = a + c;
+                    v[k + span] = a - c;
+                }
+        const VW feed = hn::Set (dw, 0.35f) * hn::LoadU (dw, p.fed + i);
+        for (int j = 0; j < lines; ++j)
+        {
+            VW w = v[j] * hn::Set (dw, 0.35355338f);
+            if (withFeed)
+                w = (j & 1) == 0 ? w + feed : w - feed;
+            hn::StoreU (w, dw, p.wrote[j] + i);
+        }
+    }
+}
+
+void addFeed (PieceRows& p, int from, int to) noexcept
+{
+    const DW dw;
+    for (int i = from; i < to; i += static_cast<int> (hn::Lanes (dw)))
+    {
+        const VW feed = hn::Set (dw, 0.35f) * hn::LoadU (dw, p.fed + i);
+        for (int j = 0; j < SpaceReverb::numLines; ++j)
+        {
+            const VW w = hn::LoadU (dw, p.wrote[j] + i);
+            hn::StoreU ((j & 1) == 0 ? w + feed : w - feed, dw, p.wrote[j] + i);
+        }
+    }
+}
+
+// Samples from..to of `wrote` into the lines; returns the bits of what went in, ORed.
+std::uint32_t writeLines (SpaceReverb& r, const PieceRows& p, int from, int to) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int j = 0; j < SpaceReverb::numLines; ++j)
+    {
+        float* const line = r.lineMemory.data() + r.lineStart[j];
+        const int length = r.lineLength[j];
+        int w = r.lineIndex[j];
+        for (int i = from; i < to;)
+        {
+            const int run = std::min (to - i, length - w);
+            for (int e = 0; e < run; ++e)
+            {
+                line[w + e] = p.wrote[j][i + e];
+                bits |= dsp::bitsOf (p.wrote[j][i + e]);
+            }
+            i += run;
+            w += run;
+            if (w == length)
+                w = 0;
+        }
+        r.lineIndex[j] = w;
+    }
+    return bits;
+}
+
+// The size's glide and the modulation sines over a piece, in locals (through the reverb
+// the phase would go to memory and back every sample). A size that a step leaves as it is
+// holds still; the phase stays in 0..1 and steps by less than 1, so taking off its whole
+// part is taking off 1 once it reaches it. The rows are padded with the last sample.
+void glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, ModulationSines& sines, PieceRows& p, int m) noexcept
+{
+    float size = r.smoothedSize;
+    const float sizeTarget = b.sizeTarget, sizeCoeff = b.sizeCoeff;
+    const double sizeB = b.b, sizeA = b.a;
+    if (size + (sizeTarget - size) * sizeCoeff == size)
+        std::fill (p.scale, p.scale + p.lanes, std::min (size * sizeB + sizeA, longestScale));
+    else
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            size += (sizeTarget - size) * sizeCoeff;
+            p.scale[i] = std::min (size * sizeB + sizeA, longestScale);
+        }
+        std::fill (p.scale + m, p.scale + p.lanes, p.scale[m - 1]);
+    }
+    r.smoothedSize = size;
+
+    // The library's sines are taken outside the inner loop: a call within it would send
+    // the rotation's state through memory every sample.
+    ModulationSines s = sines;
+    double phase = r.modPhase;
+    const double modStep = b.modStep;
+    for (int i = 0; i < m;)
+    {
+        bool wrapped = false;
+        for (; i < m && ! wrapped; ++i)
+        {
+            p.sin1[i] = s.s1;
+            p.sin2[i] = s.s2;
+            phase += modStep;
+            wrapped = phase >= 1.0;
+            if (! wrapped)
+                s.advance (phase, false);
+        }
+        if (wrapped)
+        {
+            phase -= 1.0;
+            s.advance (phase, true);
+        }
+    }
+    std::fill (p.sin1 + m, p.sin1 + p.lanes, p.sin1[m - 1]);
+    std::fill (p.sin2 + m, p.sin2 + p.lanes, p.sin2[m - 1]);
+    r.modPhase = phase;
+    sines = s;
+}
+
+// A piece takes four steps: the glide and the modulation sample by sample; every line's
+// delays, gains and read positions over the piece; the reads, line by line; then sample by
+// sample only the damping, and over the piece again the mix and the writes. Where every
+// delay is longer than the piece no read reaches a sample the piece writes, so it goes
+// whole; else one sample at a time.
 void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* outL,
                  float* outR, int n) noexcept
 {
@@ -389,206 +573,93 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
     InputSide input (r); // SHIMMER's per-sample input side; diffusePiece works on the reverb itself
     ModulationSines sines (r.modPhase, b.rotation);
     std::uint32_t written = 0, shimmerWritten = 0;
-    VU writtenBits = hn::Zero (DU());
-
-    const VD perMs[2] = { loadD (b.samplesPerMs), loadD (b.samplesPerMs + 4) };
-    const VD weight1[2] = { loadD (b.modWeight1), loadD (b.modWeight1 + 4) };
-    const VD weight2[2] = { loadD (b.modWeight2), loadD (b.modWeight2 + 4) };
-    const VD maxDelay[2] = { loadD (b.maxDelay), loadD (b.maxDelay + 4) };
-    const VD log2Decay = allD (b.log2Decay);
-    alignas (32) double lengthD[lines];
-    alignas (16) std::int32_t lengthI[lines], startI[lines];
-    for (int j = 0; j < lines; ++j)
-    {
-        lengthD[j] = r.lineLength[j];
-        lengthI[j] = r.lineLength[j];
-        startI[j] = r.lineStart[j];
-    }
-    const VD lengths[2] = { loadD (lengthD), loadD (lengthD + 4) };
-    const VI lengthsI[2] = { hn::LoadU (DI(), lengthI), hn::LoadU (DI(), lengthI + 4) };
-    const VI starts[2] = { hn::LoadU (DI(), startI), hn::LoadU (DI(), startI + 4) };
-    float* const memory = r.lineMemory.data();
-
-    alignas (16) static constexpr float alternate[4] = { 1.0f, -1.0f, 1.0f, -1.0f };
-    alignas (16) static constexpr float pairs[4] = { 1.0f, 1.0f, -1.0f, -1.0f };
-    const VF signOdd = load (alternate), signUpper = load (pairs);
-    const VF dampGain = all (b.dampGain);
-    VF damp[2] = { load (r.dampState), load (r.dampState + 4) };
+    float damp[lines];
+    std::copy (std::begin (r.dampState), std::end (r.dampState), damp);
     const bool withShimmer = r.currentType == SpaceReverb::shimmer;
-    int modulated = 0, modulatedLine[lines];
+    bool modulated[lines];
     for (int j = 0; j < lines; ++j)
-        if (b.modWeight1[j] != 0.0 || b.modWeight2[j] != 0.0)
-            modulatedLine[modulated++] = j;
+        modulated[j] = b.modWeight1[j] != 0.0 || b.modWeight2[j] != 0.0;
 
+    // The rows are not cleared (the network runs 16 samples a call in the engine); the
+    // lanes a vector takes in past the samples at work get zeros where nothing was written.
+    PieceRows p;
+    const int vector = static_cast<int> (hn::Lanes (DW()));
     for (int done = 0; done < n; done += piece)
     {
         const int m = std::min (piece, n - done);
+        p.lanes = (m + vector - 1) / vector * vector;
+        glideAndModulate (r, b, sines, p, m);
 
-        alignas (32) double scale[piece], sin1[piece], sin2[piece];
-        for (int i = 0; i < m; ++i)
-        {
-            r.smoothedSize += (b.sizeTarget - r.smoothedSize) * b.sizeCoeff;
-            scale[i] = std::min (r.smoothedSize * b.b + b.a, longestScale);
-            sin1[i] = sines.s1;
-            sin2[i] = sines.s2;
-            r.modPhase += b.modStep;
-            const double whole = std::floor (r.modPhase);
-            r.modPhase -= whole;
-            sines.advance (r.modPhase, whole != 0.0);
-        }
-
-        alignas (16) std::int32_t at[piece][lines], next[piece][lines];
-        alignas (16) float fraction[piece][lines], gain[piece][lines];
-
-        // While the size holds still over the piece only the modulated lines' gains move:
-        // theirs are taken four samples at a time, the others' once.
-        bool gainsAhead = false;
-        if (! b.freeze && modulated <= 4)
-        {
-            gainsAhead = true;
-            for (int i = 1; i < m; ++i)
-                gainsAhead = gainsAhead && scale[i] == scale[0];
-        }
-        if (gainsAhead)
-        {
-            const VD scaleD = allD (scale[0]), s1 = allD (sin1[0]), s2 = allD (sin2[0]);
-            for (int h = 0; h < 2; ++h)
-            {
-                VD t = perMs[h] * scaleD + (weight1[h] * s1 + weight2[h] * s2);
-                t = select (t < allD (2.0), allD (2.0), minD (t, maxDelay[h]));
-                const VF held = exp2Split (t * log2Decay);
-                for (int i = 0; i < m; ++i)
-                    store (held, gain[i] + 4 * h);
-            }
-            for (int i = m; i % 4 != 0; ++i)
-            {
-                scale[i] = scale[m - 1];
-                sin1[i] = sin1[m - 1];
-                sin2[i] = sin2[m - 1];
-            }
-            for (int c = 0; c < modulated; ++c)
-            {
-                const int j = modulatedLine[c];
-                const VD perMsJ = allD (b.samplesPerMs[j]), w1 = allD (b.modWeight1[j]), w2 = allD (b.modWeight2[j]);
-                const VD maxJ = allD (b.maxDelay[j]);
-                for (int i = 0; i < m; i += 4)
-                {
-                    VD t = perMsJ * loadD (scale + i) + (w1 * loadD (sin1 + i) + w2 * loadD (sin2 + i));
-                    t = select (t < allD (2.0), allD (2.0), minD (t, maxJ));
-                    alignas (16) float four[4];
-                    store (exp2Split (t * log2Decay), four);
-                    for (int e = 0; e < 4 && i + e < m; ++e)
-                        gain[i + e][j] = four[e];
-                }
-            }
-        }
-        alignas (32) double indexD[lines];
+        // While the size holds still the unmodulated lines' delays and gains do too.
+        bool sizeHeld = true;
+        for (int i = 1; i < m; ++i)
+            sizeHeld = sizeHeld && p.scale[i] == p.scale[0];
+        bool held[lines];
+        double shortest = 1.0e30;
         for (int j = 0; j < lines; ++j)
-            indexD[j] = r.lineIndex[j];
-        VD index[2] = { loadD (indexD), loadD (indexD + 4) };
-        VD least = allD (1.0e30);
-        for (int i = 0; i < m; ++i)
         {
-            const VD scaleD = allD (scale[i]), s1 = allD (sin1[i]), s2 = allD (sin2[i]);
-            for (int h = 0; h < 2; ++h)
-            {
-                VD t = perMs[h] * scaleD + (weight1[h] * s1 + weight2[h] * s2);
-                t = select (t < allD (2.0), allD (2.0), minD (t, maxDelay[h]));
-                least = minD (least, t);
-                VD pos = index[h] - t;
-                pos = select (pos < allD (0.0), pos + lengths[h], pos);
-                const VD whole = floorD (pos);
-                store (toFloat (pos - whole), fraction[i] + 4 * h);
-                const VI first = hn::NearestInt (toFloat (whole));
-                const VI second = first + hn::Set (DI(), 1);
-                hn::StoreU (first + starts[h], DI(), at[i] + 4 * h);
-                hn::StoreU (hn::IfThenZeroElse (second == lengthsI[h], second) + starts[h], DI(), next[i] + 4 * h);
-                if (! b.freeze && ! gainsAhead)
-                    store (exp2Split (t * log2Decay), gain[i] + 4 * h);
-                const VD step = index[h] + allD (1.0);
-                index[h] = select (step >= lengths[h], allD (0.0), step);
-            }
+            held[j] = sizeHeld && ! modulated[j];
+            shortest = std::min (shortest, lineDelays (r, b, p, j, m, held[j], held[j]));
         }
-        alignas (32) double leastOf[4];
-        storeD (least, leastOf);
-        const double shortest = std::min (std::min (leastOf[0], leastOf[1]), std::min (leastOf[2], leastOf[3]));
         // a read at sample i of the piece reaches back to i + 1 - t
         const int stride = shortest >= m + 1.0 ? m : 1;
 
+        for (int j = 0; j < lines; ++j)
+            if (! held[j])
+                std::fill (p.gain[j] + p.lanes, p.gain[j] + p.lanes + vector, 0.0f);
         // without SHIMMER the input side runs ahead over the whole piece
-        alignas (16) float fed[piece];
+        std::fill (p.fed + (b.shimmer ? 0 : m), p.fed + p.lanes + vector, 0.0f);
         if (! b.shimmer)
-            diffusePiece (r, b, inL != nullptr ? inL + done : nullptr, inR != nullptr ? inR + done : nullptr, fed, m, written);
+        {
+            diffusePiece (r, b, inL != nullptr ? inL + done : nullptr, inR != nullptr ? inR + done : nullptr, p.fed, m, written);
+            std::fill (p.shimmerOut, p.shimmerOut + m, r.shimmerOut);
+        }
 
-        alignas (16) float wrote[piece][lines];
         for (int from = 0; from < m; from += stride)
         {
             const int to = from + stride;
-            alignas (16) float read[piece][lines];
+            for (int j = 0; j < lines; ++j)
+                readLine (r, p, j, from, to, stride == m);
             for (int i = from; i < to; ++i)
-                for (int h = 0; h < 2; ++h)
+                for (int j = 0; j < lines; ++j)
                 {
-                    const VF a = hn::GatherIndex (DF(), memory, hn::LoadU (DI(), at[i] + 4 * h));
-                    const VF c = hn::GatherIndex (DF(), memory, hn::LoadU (DI(), next[i] + 4 * h));
-                    store (a + (c - a) * load (fraction[i] + 4 * h), read[i] + 4 * h);
+                    damp[j] = damp[j] + (p.read[j][i] - damp[j]) * b.dampGain;
+                    p.damped[j][i] = damp[j];
                 }
+            for (int j = 0; j < lines; ++j)
+                std::fill (p.damped[j] + to, p.damped[j] + to + vector, 0.0f);
+            mixLines (b, p, held, from, to, ! b.shimmer);
+            if (b.shimmer)
+            {
+                for (int i = from; i < to; ++i)
+                {
+                    const int k = done + i;
+                    const float x = (inL != nullptr ? inL[k] : 0.0f) + (inR != nullptr ? inR[k] : 0.0f);
+                    p.fed[i] = diffuseInput (r, input, b, x * 0.5f, written, shimmerWritten);
+                    p.shimmerOut[i] = r.shimmerOut;
+                    r.wetMono = (p.outLeft[i] + p.outRight[i]) * 0.5f;
+                }
+                addFeed (p, from, to);
+            }
             for (int i = from; i < to; ++i)
             {
-                const int k = done + i;
-                float y;
-                if (b.shimmer)
-                {
-                    const float x = (inL != nullptr ? inL[k] : 0.0f) + (inR != nullptr ? inR[k] : 0.0f);
-                    y = diffuseInput (r, input, b, x * 0.5f, written, shimmerWritten);
-                }
-                else
-                {
-                    y = fed[i];
-                }
-                const VF feed = all (0.35f * y) * signOdd;
-                VF v[2];
-                for (int h = 0; h < 2; ++h)
-                {
-                    damp[h] = damp[h] + (load (read[i] + 4 * h) - damp[h]) * dampGain;
-                    v[h] = b.freeze ? damp[h] : damp[h] * load (gain[i] + 4 * h);
-                }
-                // (v0 + v4) + (v2 + v6) and (v1 + v5) + (v3 + v7) in lanes 0 and 1
-                const VF across = v[0] + v[1];
-                const VF sums = across + hn::Shuffle1032 (across);
-                float outLeft = 0.3f * hn::GetLane (sums);
-                float outRight = 0.3f * hn::ExtractLane (sums, 1);
-
-                // Hadamard mix: spans 1 and 2 within each half, then 4 across them
-                for (int h = 0; h < 2; ++h)
-                {
-                    v[h] = hn::Shuffle2301 (v[h]) + v[h] * signOdd;
-                    v[h] = hn::Shuffle1032 (v[h]) + v[h] * signUpper;
-                }
-                const VF low = (v[0] + v[1]) * all (0.35355338f) + feed;
-                const VF high = (v[0] - v[1]) * all (0.35355338f) + feed;
-                store (low, wrote[i]);
-                store (high, wrote[i] + 4);
-                writtenBits = hn::Or (writtenBits, hn::Or (hn::BitCast (DU(), low), hn::BitCast (DU(), high)));
-
-                r.wetMono = (outLeft + outRight) * 0.5f;
+                float left = p.outLeft[i], right = p.outRight[i];
                 if (withShimmer)
                 {
-                    outLeft += 0.7f * r.shimmerOut;
-                    outRight += 0.7f * r.shimmerOut;
+                    left += 0.7f * p.shimmerOut[i];
+                    right += 0.7f * p.shimmerOut[i];
                 }
-                outL[k] += b.level * outLeft;
-                outR[k] += b.level * outRight;
+                outL[done + i] += b.level * left;
+                outR[done + i] += b.level * right;
             }
-            writeLines (r, memory, wrote, from, to);
+            r.wetMono = (p.outLeft[to - 1] + p.outRight[to - 1]) * 0.5f;
+            written |= writeLines (r, p, from, to);
         }
     }
     if (b.shimmer)
         input.storeTo (r);
-    store (damp[0], r.dampState);
-    store (damp[1], r.dampState + 4);
-    alignas (16) std::uint32_t bits[4];
-    hn::StoreU (writtenBits, DU(), bits);
-    r.noteWritten (written | bits[0] | bits[1] | bits[2] | bits[3], shimmerWritten, n, b.shimmer);
+    std::copy (damp, damp + lines, r.dampState);
+    r.noteWritten (written, shimmerWritten, n, b.shimmer);
 }
 #endif
 } // namespace
@@ -623,7 +694,7 @@ void SpaceReverb::prepare (double newSampleRate, int)
         lineLength[j] = static_cast<int> (longestScale * lineMs[j] * sampleRate / 1000.0) + 64;
         total += lineLength[j];
     }
-    lineMemory.assign (static_cast<std::size_t> (total), 0.0f);
+    lineMemory.assign (static_cast<std::size_t> (total + piece), 0.0f);
     shimmerLine.assign (static_cast<std::size_t> (static_cast<int> (0.1 * sampleRate) + 8), 0.0f);
     quietLength = static_cast<int> (preDelayLine.size());
     for (int k = 0; k < numDiffusers; ++k)

@@ -1,9 +1,11 @@
 #include "engine/SpaceReverb.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -447,4 +449,59 @@ TEST (SpaceReverb, NetworkFollowsThePlainPerSampleReference)
                 ASSERT_NEAR (gotR[(size_t) i], wantR[(size_t) i], 1.0e-5f * peak) << "sample " << i;
             }
         }
+}
+
+// Every instruction set the network is built for gives the same bits: each character
+// through a size glide, ragged blocks, a mono stretch and a freeze, at 48 kHz and at 4 kHz
+// (where the shortest delays are shorter than 32 samples).
+TEST (SpaceReverb, NetworkGivesTheSameBitsOnEveryInstructionSet)
+{
+    auto renderAll = [] (double rate)
+    {
+        const auto length = static_cast<std::size_t> (0.6 * rate);
+        const auto inL = noiseBurst (length / 8, length, 7), inR = noiseBurst (length / 8, length, 8);
+        std::vector<float> out;
+        for (const int type : { 0, 1, 2, 4, 5 })
+        {
+            vesk::SpaceReverb r;
+            r.prepare (rate);
+            vesk::SpaceReverb::Params p;
+            p.type = type;
+            std::vector<float> left (length, 0.0f), right (length, 0.0f);
+            int block = 1;
+            for (std::size_t pos = 0; pos < length; pos += static_cast<std::size_t> (block))
+            {
+                block = 1 + static_cast<int> ((pos * 7919) % 97);
+                const int n = static_cast<int> (std::min<std::size_t> (static_cast<std::size_t> (block), length - pos));
+                const std::size_t part = pos * 6 / length;
+                p.size = part < 2 ? 1.0f : (part < 4 ? 0.0f : 0.45f);
+                p.freeze = part == 5;
+                r.process (inL.data() + pos, part == 3 ? nullptr : inR.data() + pos, left.data() + pos, right.data() + pos, n, p);
+            }
+            out.insert (out.end(), left.begin(), left.end());
+            out.insert (out.end(), right.begin(), right.end());
+        }
+        return out;
+    };
+    for (const double rate : { kRate, 4000.0 })
+    {
+        SCOPED_TRACE (rate);
+        std::vector<float> first;
+        const char* firstName = nullptr;
+        for (const std::int64_t target : hwy::SupportedAndGeneratedTargets())
+        {
+            hwy::SetSupportedTargetsForTest (target);
+            SCOPED_TRACE (hwy::TargetName (target));
+            const auto out = renderAll (rate);
+            if (firstName == nullptr)
+            {
+                first = out;
+                firstName = hwy::TargetName (target);
+                continue;
+            }
+            ASSERT_EQ (out.size(), first.size());
+            EXPECT_EQ (std::memcmp (out.data(), first.data(), out.size() * sizeof (float)), 0) << "differs from " << firstName;
+        }
+    }
+    hwy::SetSupportedTargetsForTest (0);
 }
