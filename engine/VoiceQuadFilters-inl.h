@@ -209,14 +209,25 @@ inline bool weightAndVca (D d, const Work& w, const float* zs, const float* lows
 template <bool fast>
 HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* output, float* peaks, int numOs) noexcept
 {
+    const DW dw;
+    const int n = numOs * L, wideN = n - n % (int) hn::Lanes (dw);
+    // Without WEIGHT the tail is short and the loop takes it in its stride. (The scan may
+    // read into the array's spare room past the end; that only picks the form, not the bits.)
+    auto weighs = hn::Zero (dw) > hn::Zero (dw);
+    for (int k = 0; k < n; k += (int) hn::Lanes (dw))
+        weighs = hn::Or (weighs, hn::LoadU (dw, w.sm[smWeight] + k) > hn::Zero (dw));
+    if (hn::AllFalse (dw, weighs))
+    {
+        runLadder<fast, true> (c, st, w, output, peaks, nullptr, nullptr, numOs);
+        return;
+    }
+
     // The oscillators' arrays are spent by now: they hold z and WEIGHT's low band.
     float* const zs = w.o1;
     float* const lows = w.o2;
     const Four start[] = { st.s1, st.s2, st.s3, st.s4, st.ic1, st.ic2, st.wLow };
     runLadder<fast, false> (c, st, w, output, peaks, zs, lows, numOs);
 
-    const DW dw;
-    const int n = numOs * L, wideN = n - n % (int) hn::Lanes (dw);
     VW peakW = hn::Zero (dw);
     VF peak = hn::Zero (DF());
     bool ok = weightAndVca (dw, w, zs, lows, output, 0, wideN, peakW);

@@ -320,12 +320,13 @@ TEST (QuadLanes, BlownUpFiltersAreClearedAsTheVoiceAloneClearsThem)
               v.ladder[3] = std::numeric_limits<float>::infinity();
           } },
     };
-    auto values = defaults();
-    for (int t = 0; t < 4; ++t)
-        set (values, t, kWeight, t == 1 ? 0.7f : 0.0f); // WEIGHT beside the lane that blows up
+    for (const float besideWeight : { 0.7f, 0.0f }) // WEIGHT beside the lane that blows up, or nowhere
     for (const auto& poison : poisons)
     {
-        SCOPED_TRACE (poison.name);
+        SCOPED_TRACE (std::string (poison.name) + ", WEIGHT beside " + std::to_string (besideWeight));
+        auto values = defaults();
+        for (int t = 0; t < 4; ++t)
+            set (values, t, kWeight, t == 1 ? besideWeight : 0.0f);
         Voice alone[4] { Voice (11u), Voice (12u), Voice (13u), Voice (14u) };
         for (int t = 0; t < 4; ++t)
         {
