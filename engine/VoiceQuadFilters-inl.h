@@ -18,7 +18,7 @@ using namespace vesk::lanes::HWY_NAMESPACE;
 using namespace voice;
 
 // ---------------------------------------------------------------------------------------
-// Pass 5: the ladder, the second filter, WEIGHT and the VCA, sample by sample.
+// Pass 5: the ladder, the second filter, WEIGHT and the VCA.
 //
 // Each ladder stage is y = s (1 - G) + G sat (c t) / c of its input t (c = 1 for the first,
 // 1.05 for the others). In the fast form the stages pass their outputs on as a numerator
@@ -27,8 +27,15 @@ using namespace voice;
 // The soft clipper's clamp of the later stages is left out there: with G at most 1/2 and
 // the states within 2.8 it can never act (each stage's output then stays within its
 // input's and its state's bounds, and the clipper keeps the first stage within 1).
-template <bool fast>
-HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* output, float* peaks, int numOs) noexcept
+//
+// The sample loop carries the ladder, the second filter and WEIGHT's low band. What follows
+// from them without feeding back (WEIGHT's clipper, the VCA, the guard, the peak) is a long
+// tail per sample that crowds the ladder's chain out of the machine's window: the loop runs
+// it only when `whole` is set, otherwise it stores z and the low band and weightAndVca
+// does the rest afterwards, several samples to a vector.
+template <bool fast, bool whole>
+HWY_NOINLINE void runLadder (const Consts& c, State& st, const Work& w, float* output, float* peaks, float* zs,
+                             float* lows, int numOs) noexcept
 {
     const VF one = all (1.0f), two = all (2.0f), zero = hn::Zero (DF());
     const VF k2 = c.k2.v(), weightCoeff = c.weightCoeff.v();
@@ -126,8 +133,14 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
         VF z = select (isHigh, x2 - k2 * band - low, select (isBand, k2 * band, low));
 
         // 21. WEIGHT: saturate the signal with its own low band added
-        const VF W = at (w.sm[smWeight], i);
         wLow = wLow + (z - wLow) * weightCoeff;
+        if constexpr (! whole)
+        {
+            put (zs, i, z);
+            put (lows, i, wLow);
+            continue;
+        }
+        const VF W = at (w.sm[smWeight], i);
         const MF heavy = W > zero;
         if (any (heavy))
         {
@@ -161,7 +174,79 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
     hn::Store (ic1, DF(), st.ic1.x);
     hn::Store (ic2, DF(), st.ic2.x);
     hn::Store (wLow, DF(), st.wLow.x);
-    hn::Store (blockPeak, DF(), peaks);
+    if constexpr (whole)
+        hn::Store (blockPeak, DF(), peaks);
+}
+
+// WEIGHT's clipper, the VCA and the peak over n floats (whole samples of the four lanes) at
+// `from`, as the loop above does them sample by sample; false if an output is not finite.
+template <class D>
+inline bool weightAndVca (D d, const Work& w, const float* zs, const float* lows, float* output, int from, int n,
+                          hn::Vec<D>& peak) noexcept
+{
+    using V = hn::Vec<D>;
+    const V zero = hn::Zero (d), one = splat (zero, 1.0f);
+    auto ok = hn::Eq (zero, zero);
+    for (int k = from; k < from + (int) (n - hn::Lanes (d) + 1); k += (int) hn::Lanes (d))
+    {
+        V z = hn::LoadU (d, zs + k);
+        const V W = hn::LoadU (d, w.sm[smWeight] + k);
+        const auto heavy = W > zero;
+        if (! hn::AllFalse (d, heavy))
+        {
+            const V h = saturate (clamp ((one + splat (z, 0.7f) * W) * (z + splat (z, 1.7f) * W * hn::LoadU (d, lows + k)), -3.0f, 3.0f))
+                        / (one + splat (z, 0.35f) * W);
+            z = select (heavy, h, z);
+        }
+        const V out = z * hn::LoadU (d, w.vca + k);
+        ok = hn::And (ok, finite (out));
+        hn::StoreU (out, d, output + k);
+        peak = hn::Max (hn::Abs (out), peak);
+    }
+    return hn::AllTrue (d, ok);
+}
+
+template <bool fast>
+HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* output, float* peaks, int numOs) noexcept
+{
+    const DW dw;
+    const int n = numOs * L, wideN = n - n % (int) hn::Lanes (dw);
+    // Without WEIGHT the tail is short and the loop takes it in its stride. (The scan may
+    // read into the array's spare room past the end; that only picks the form, not the bits.)
+    auto weighs = hn::Zero (dw) > hn::Zero (dw);
+    for (int k = 0; k < n; k += (int) hn::Lanes (dw))
+        weighs = hn::Or (weighs, hn::LoadU (dw, w.sm[smWeight] + k) > hn::Zero (dw));
+    if (hn::AllFalse (dw, weighs))
+    {
+        runLadder<fast, true> (c, st, w, output, peaks, nullptr, nullptr, numOs);
+        return;
+    }
+
+    // The oscillators' arrays are spent by now: they hold z and WEIGHT's low band.
+    float* const zs = w.o1;
+    float* const lows = w.o2;
+    const Four start[] = { st.s1, st.s2, st.s3, st.s4, st.ic1, st.ic2, st.wLow };
+    runLadder<fast, false> (c, st, w, output, peaks, zs, lows, numOs);
+
+    VW peakW = hn::Zero (dw);
+    VF peak = hn::Zero (DF());
+    bool ok = weightAndVca (dw, w, zs, lows, output, 0, wideN, peakW);
+    ok = weightAndVca (DF(), w, zs, lows, output, wideN, n - wideN, peak) && ok;
+    if (! ok)
+    {
+        // A filter blew up: run the block again with the guard in the loop, which clears the
+        // state at the sample where it happens.
+        Four* const state[] = { &st.s1, &st.s2, &st.s3, &st.s4, &st.ic1, &st.ic2, &st.wLow };
+        for (int k = 0; k < 7; ++k)
+            *state[k] = start[k];
+        runLadder<fast, true> (c, st, w, output, peaks, zs, lows, numOs);
+        return;
+    }
+    alignas (64) float lanesPeak[hn::MaxLanes (dw)];
+    hn::Store (peakW, dw, lanesPeak);
+    for (int k = 0; k < (int) hn::Lanes (dw); k += L)
+        peak = hn::Max (load (lanesPeak + k), peak);
+    hn::Store (peak, DF(), peaks);
 }
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,3 +300,80 @@ TEST_P (QuadEngine, TwoInstancesRenderTheSameBits)
 
 // A spread of presets, among them the busiest ones where all four tracks play.
 INSTANTIATE_TEST_SUITE_P (Presets, QuadEngine, ::testing::Values (0, 5, 11, 13, 16, 26, 31));
+
+// Filters that blow up are cleared at the sample where it happens, in the lane it happens
+// in, as the voice alone clears them; the other lanes carry on as they were.
+TEST (QuadLanes, BlownUpFiltersAreClearedAsTheVoiceAloneClearsThem)
+{
+    struct Poison
+    {
+        const char* name;
+        std::function<void (Voice&)> apply;
+    };
+    const Poison poisons[] = {
+        { "second filter infinite", [] (Voice& v) { v.svf[0] = std::numeric_limits<float>::infinity(); } },
+        { "second filter overflowing within the block", [] (Voice& v) { v.svf[1] = 3.0e38f; } },
+        { "ladder's last stage infinite", [] (Voice& v) { v.ladder[3] = std::numeric_limits<float>::infinity(); } },
+        { "the same on the ladder's slow form",
+          [] (Voice& v) {
+              v.ladder[0] = 2.9f; // beyond the fast form's bounds
+              v.ladder[3] = std::numeric_limits<float>::infinity();
+          } },
+    };
+    for (const float besideWeight : { 0.7f, 0.0f }) // WEIGHT beside the lane that blows up, or nowhere
+    for (const auto& poison : poisons)
+    {
+        SCOPED_TRACE (std::string (poison.name) + ", WEIGHT beside " + std::to_string (besideWeight));
+        auto values = defaults();
+        for (int t = 0; t < 4; ++t)
+            set (values, t, kWeight, t == 1 ? besideWeight : 0.0f);
+        Voice alone[4] { Voice (11u), Voice (12u), Voice (13u), Voice (14u) };
+        for (int t = 0; t < 4; ++t)
+        {
+            alone[t].prepare (4.0 * outRate);
+            alone[t].trigger (values, t, 40 + 3 * t, 0.9f, false, false);
+        }
+        Voice quadVoices[4] { alone[0], alone[1], alone[2], alone[3] };
+        Voice* const lanes[4] { &quadVoices[0], &quadVoices[1], &quadVoices[2], &quadVoices[3] };
+        auto quad = std::make_unique<VoiceQuad>();
+        const bool rendering[4] { true, true, true, true };
+        constexpr int n = 16;
+        float os[Voice::maxOsSamples], outAlone[n], outQuads[4][n];
+        float* const outs[4] { outQuads[0], outQuads[1], outQuads[2], outQuads[3] };
+        bool sounding = false;
+        float scale[4] {};
+        // A lane out of the fast form's bounds takes the four lanes to the ladder's slow form
+        // for a block, the others stay on the fast form alone: the margin at the signal's scale.
+        auto near = [] (float x, float y, float at) { return std::abs (x - y) <= relTolerance * std::max (at, 1.0e-3f); };
+        for (int block = 0; block < 40; ++block)
+        {
+            if (block == 10)
+            {
+                poison.apply (alone[2]);
+                poison.apply (quadVoices[2]);
+            }
+            Voice::Block blocks[4];
+            for (int t = 0; t < 4; ++t)
+                blocks[t] = quadVoices[t].prepareBlock (values, t, {});
+            quad->render (lanes, blocks, rendering, 4 * n);
+            quad->finish (lanes, rendering, outs, n);
+            for (int t = 0; t < 4; ++t)
+            {
+                SCOPED_TRACE ("track " + std::to_string (t) + ", sub-block " + std::to_string (block));
+                alone[t].process (values, t, {}, os, outAlone, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    scale[t] = std::max (scale[t], std::abs (outAlone[i]));
+                    ASSERT_TRUE (std::isfinite (outQuads[t][i])) << "sample " << i;
+                    ASSERT_PRED3 (near, outQuads[t][i], outAlone[i], scale[t]) << "sample " << i;
+                    sounding = sounding || (t == 2 && block > 10 && std::abs (outAlone[i]) > 1.0e-3f);
+                }
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_PRED3 (near, quadVoices[t].ladder[k], alone[t].ladder[k], std::max (1.0f, std::abs (alone[t].ladder[k])));
+                ASSERT_PRED3 (near, quadVoices[t].svf[1], alone[t].svf[1], std::max (1.0f, std::abs (alone[t].svf[1])));
+                ASSERT_PRED3 (near, quadVoices[t].peak, alone[t].peak, std::max (1.0f, alone[t].peak));
+            }
+        }
+        EXPECT_TRUE (sounding) << "the cleared voice never sounded again";
+    }
+}
