@@ -439,10 +439,13 @@ void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, co
         advance (s, b, wobble, restWindow, restStep, delay, phase, count);
         if (place (b, h, start, delay, phase, reads, count))
         {
+            // the reads of later samples go on while the filters wait on earlier ones
             for (int j = 0; j < count; ++j)
-                hn::Store (readAt (mem, b, reads, j), d, e + 2 * j);
-            for (int j = 0; j < count; ++j)
-                hn::Store (filters.next (b, hn::Load (d, e + 2 * j), g, lowCut), d, hp + 2 * j);
+            {
+                const V2 wetNow = readAt (mem, b, reads, j);
+                hn::Store (wetNow, d, e + 2 * j);
+                hn::Store (filters.next (b, wetNow, g, lowCut), d, hp + 2 * j);
+            }
             for (int o = 0; o < floats; o += step)
                 hn::Store (hn::Load (dp, feed + o) + shape (dp, b, hn::Load (dp, hp + o)), dp, into + o);
             writeFrames (mem, h, start, into, count);
