@@ -217,37 +217,57 @@ struct Reads
 
 // The delay of every sample of the piece (REVERSE: the window and the first head's phase),
 // with the wow and flutter added: the recurrences, one sample after another.
-void advance (TapeEcho::State& s, const TapeEcho::Block& b, Wobble& wobble, double restWindow, double restStep,
+void advance (TapeEcho::State& s, const TapeEcho::Block& block, Wobble& wobbling, double restWindow, double restStep,
               double* delay, double* phase, int count) noexcept
 {
+    // copies the stores below cannot touch, so that they stay in registers
+    const TapeEcho::Block b = block;
+    Wobble wobble = wobbling;
     double d = s.delay, reverse = s.reversePhase, wow = s.wowPhase, flutter = s.flutterPhase;
-    for (int j = 0; j < count; ++j)
-    {
+    auto glide = [&] {
         if (! b.resting)
             d += (b.target - d) * b.v;
-        if (b.type == TapeEcho::reverse)
-        {
-            const double window = b.resting ? restWindow : std::max (d, 64.0);
-            delay[j] = window;
-            phase[j] = reverse;
-            reverse += b.resting ? restStep : 1.0 / window;
-            if (reverse >= 1.0)
-                reverse -= 1.0;
-        }
-        else
-            delay[j] = b.modulated ? d + wobble.next (b) : d;
-        // the phases stay in 0..1 and step by far less than a turn
+    };
+    // the phases stay in 0..1 and step by far less than a turn
+    auto turn = [&] {
         wow += b.wowStep;
         if (wow >= 1.0)
             wow -= 1.0;
         flutter += b.flutterStep;
         if (flutter >= 1.0)
             flutter -= 1.0;
-    }
+    };
+    if (b.type == TapeEcho::reverse)
+        for (int j = 0; j < count; ++j)
+        {
+            glide();
+            const double window = b.resting ? restWindow : std::max (d, 64.0);
+            delay[j] = window;
+            phase[j] = reverse;
+            reverse += b.resting ? restStep : 1.0 / window;
+            if (reverse >= 1.0)
+                reverse -= 1.0;
+            turn();
+        }
+    else if (b.modulated)
+        for (int j = 0; j < count; ++j)
+        {
+            glide();
+            delay[j] = d + wobble.next (b);
+            turn();
+        }
+    else
+        for (int j = 0; j < count; ++j)
+        {
+            glide();
+            delay[j] = d;
+            turn();
+        }
     s.delay = d;
     s.reversePhase = reverse;
     s.wowPhase = wow;
     s.flutterPhase = flutter;
+    wobbling = wobble;
 }
 
 // Doubles side by side, as many as fit (at most eight), with the integers and floats beside.
