@@ -459,8 +459,19 @@ void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, co
         advance (s, b, wobble, restWindow, restStep, delay, phase, count);
         if (place (b, h, start, delay, phase, reads, count))
         {
-            // the reads of later samples go on while the filters wait on earlier ones
-            for (int j = 0; j < count; ++j)
+            // the reads of later samples go on while the filters wait on earlier ones; with one
+            // head, two samples read at once
+            int j = 0;
+            if (b.type != TapeEcho::reverse)
+                for (; j + 1 < count; j += 2)
+                {
+                    const hn::Half<DF> dh;
+                    const VF both = catmullRomTwice (mem + reads.at[j], reads.f[j], mem + reads.at[j + 1], reads.f[j + 1]);
+                    hn::StoreU (both, DF(), e + 2 * j);
+                    hn::Store (filters.next (b, hn::LowerHalf (dh, both), g, lowCut), d, hp + 2 * j);
+                    hn::Store (filters.next (b, hn::UpperHalf (dh, both), g, lowCut), d, hp + 2 * j + 2);
+                }
+            for (; j < count; ++j)
             {
                 const V2 wetNow = readAt (mem, b, reads, j);
                 hn::Store (wetNow, d, e + 2 * j);
