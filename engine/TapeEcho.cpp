@@ -195,13 +195,149 @@ void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, co
 #else
 using namespace lanes::HWY_NAMESPACE;
 
-// The Catmull-Rom value of both memories at the position.
-inline V2 catmullRom (const float* mem, double position) noexcept
+// A call runs in pieces of up to this many samples, each in passes: where every sample reads,
+// then (when no read needs a frame the piece itself writes) the reads, the filters and the
+// shaping of the feedback each over the whole piece, so that their samples overlap instead of
+// waiting on one another.
+constexpr int piece = 64;
+
+// Vectors over consecutive samples of the piece (left and right interleaved), at most 16
+// floats so that a piece is a whole number of them.
+using DP = hn::CappedTag<float, 16>;
+using VP = hn::Vec<DP>;
+
+// Where the samples of a piece read: the float at which the four frames of a head start and
+// the fraction between its second and third frame; for REVERSE the second head and the
+// weights of both.
+struct Reads
 {
-    const int i = static_cast<int> (position);
-    const V2 f = pair (static_cast<float> (position - i));
-    const float* p = mem + 2 * i; // frame i - 1
+    int at[piece + 8], atB[piece + 8];
+    float f[piece + 8], fB[piece + 8], w[piece + 8], wB[piece + 8];
+};
+
+// The delay of every sample of the piece (REVERSE: the window and the first head's phase),
+// with the wow and flutter added: the recurrences, one sample after another.
+void advance (TapeEcho::State& s, const TapeEcho::Block& block, Wobble& wobbling, double restWindow, double restStep,
+              double* delay, double* phase, int count) noexcept
+{
+    // copies the stores below cannot touch, so that they stay in registers
+    const TapeEcho::Block b = block;
+    Wobble wobble = wobbling;
+    double d = s.delay, reverse = s.reversePhase, wow = s.wowPhase, flutter = s.flutterPhase;
+    auto glide = [&] {
+        if (! b.resting)
+            d += (b.target - d) * b.v;
+    };
+    // the phases stay in 0..1 and step by far less than a turn
+    auto turn = [&] {
+        wow += b.wowStep;
+        if (wow >= 1.0)
+            wow -= 1.0;
+        flutter += b.flutterStep;
+        if (flutter >= 1.0)
+            flutter -= 1.0;
+    };
+    if (b.type == TapeEcho::reverse)
+        for (int j = 0; j < count; ++j)
+        {
+            glide();
+            const double window = b.resting ? restWindow : std::max (d, 64.0);
+            delay[j] = window;
+            phase[j] = reverse;
+            reverse += b.resting ? restStep : 1.0 / window;
+            if (reverse >= 1.0)
+                reverse -= 1.0;
+            turn();
+        }
+    else if (b.modulated)
+        for (int j = 0; j < count; ++j)
+        {
+            glide();
+            delay[j] = d + wobble.next (b);
+            turn();
+        }
+    else
+        for (int j = 0; j < count; ++j)
+        {
+            glide();
+            delay[j] = d;
+            turn();
+        }
+    s.delay = d;
+    s.reversePhase = reverse;
+    s.wowPhase = wow;
+    s.flutterPhase = flutter;
+    wobbling = wobble;
+}
+
+// Doubles side by side, as many as fit (at most eight), with the integers and floats beside.
+using DD = hn::CappedTag<double, 8>;
+using VD = hn::Vec<DD>;
+using DDI = hn::Rebind<std::int32_t, DD>;
+using DDF = hn::Rebind<float, DD>;
+
+// Notes where the read at the position starts and its fraction (the plain form's cast to int
+// and the difference, lane by lane).
+inline void note (VD position, int* at, float* f) noexcept
+{
+    const auto i = hn::DemoteTo (DDI(), position);
+    hn::StoreU (hn::Add (i, i), DDI(), at); // frame i - 1
+    hn::StoreU (hn::DemoteTo (DDF(), position - hn::PromoteTo (DD(), i)), DDF(), f);
+}
+
+// Where each sample of the piece reads, from the delays (and phases) above, several samples
+// at a time. Returns whether every read keeps clear of the frames the piece writes before it
+// (a read at offset d touches frames up to 2 - d from its sample).
+bool place (const TapeEcho::Block& b, int h, int start, double* delay, double* phase, Reads& r, int count) noexcept
+{
+    const DD dd;
+    const int step = static_cast<int> (hn::Lanes (dd));
+    const VD one = hn::Set (dd, 1.0), zero = hn::Zero (dd), length = hn::Set (dd, static_cast<double> (h));
+    const VD longest = hn::Set (dd, static_cast<double> (h - 8));
+    auto clampOffset = [&] (VD x) { return hn::Min (hn::Max (x, one), longest); };
+    auto wrapRead = [&] (VD x) { return hn::IfThenElse (hn::Lt (x, zero), x + length, x); };
+    // the tail of a short piece reads far back, which keeps clear
+    for (int j = count; j % step != 0; ++j)
+    {
+        delay[j] = 4.0 * piece;
+        phase[j] = 0.25;
+    }
+    bool apart = true;
+    for (int j = 0; j < count; j += step)
+    {
+        VD i = hn::Iota (dd, static_cast<double> (start + j));
+        i = hn::IfThenElse (hn::Ge (i, length), i - length, i);
+        // the earliest offset this sample may read at
+        const VD clear = hn::Iota (dd, static_cast<double> (j + 3));
+        const VD window = hn::LoadU (dd, delay + j);
+        if (b.type == TapeEcho::reverse)
+        {
+            const VD a = hn::LoadU (dd, phase + j);
+            VD second = a + hn::Set (dd, 0.5);
+            second = hn::IfThenElse (hn::Ge (second, one), second - one, second);
+            const VD two = hn::Set (dd, 2.0);
+            const VD offA = clampOffset (two * a * window + one), offB = clampOffset (two * second * window + one);
+            note (wrapRead (i - offA), r.at + j, r.f + j);
+            note (wrapRead (i - offB), r.atB + j, r.fB + j);
+            hn::StoreU (hn::DemoteTo (DDF(), one - hn::Abs (two * a - one)), DDF(), r.w + j);
+            hn::StoreU (hn::DemoteTo (DDF(), one - hn::Abs (two * second - one)), DDF(), r.wB + j);
+            apart = apart && hn::AllTrue (dd, hn::Ge (hn::Min (offA, offB), clear));
+        }
+        else
+        {
+            const VD offset = clampOffset (window);
+            note (wrapRead (i - offset), r.at + j, r.f + j);
+            apart = apart && hn::AllTrue (dd, hn::Ge (offset, clear));
+        }
+    }
+    return apart;
+}
+
+// The Catmull-Rom value of both memories from the frames at p on, at fraction f.
+inline V2 catmullRom (const float* p, float fraction) noexcept
+{
     const D2 d;
+    const V2 f = pair (fraction);
     const V2 y0 = hn::LoadU (d, p), y1 = hn::LoadU (d, p + 2), y2 = hn::LoadU (d, p + 4), y3 = hn::LoadU (d, p + 6);
     return y1
            + f * (pair (0.5f) * (y2 - y0)
@@ -209,17 +345,14 @@ inline V2 catmullRom (const float* mem, double position) noexcept
                          + f * (pair (0.5f) * (y3 - y0) + pair (1.5f) * (y1 - y2))));
 }
 
-// The Catmull-Rom values of both memories at two positions at once: lanes 0 and 1 at the
-// first, 2 and 3 at the second.
-inline VF catmullRomTwice (const float* mem, double first, double second) noexcept
+// The Catmull-Rom values of both memories at two heads at once: lanes 0 and 1 at the first,
+// 2 and 3 at the second.
+inline VF catmullRomTwice (const float* p, float fp, const float* q, float fq) noexcept
 {
-    const int i = static_cast<int> (first), k = static_cast<int> (second);
     const D2 d;
     const hn::Half<DF> dh;
-    const float* p = mem + 2 * i;
-    const float* q = mem + 2 * k;
     auto frame = [&] (int o) { return hn::Combine (DF(), hn::LoadU (d, q + o), hn::LoadU (d, p + o)); };
-    const VF f = hn::Combine (DF(), hn::Set (dh, static_cast<float> (second - k)), hn::Set (dh, static_cast<float> (first - i)));
+    const VF f = hn::Combine (DF(), hn::Set (dh, fq), hn::Set (dh, fp));
     const VF y0 = frame (0), y1 = frame (2), y2 = frame (4), y3 = frame (6);
     return y1
            + f * (all (0.5f) * (y2 - y0)
@@ -227,35 +360,94 @@ inline VF catmullRomTwice (const float* mem, double first, double second) noexce
                          + f * (all (0.5f) * (y3 - y0) + all (1.5f) * (y1 - y2))));
 }
 
-// A call runs in pieces of up to this many samples: the inputs go in and the wet signal
-// comes out a piece at a time.
-constexpr int piece = 64;
+// What sample j of the piece reads from the memories.
+inline V2 readAt (const float* mem, const TapeEcho::Block& b, const Reads& r, int j) noexcept
+{
+    if (b.type != TapeEcho::reverse)
+        return catmullRom (mem + r.at[j], r.f[j]);
+    const hn::Half<DF> dh;
+    const VF weighted = hn::Combine (DF(), hn::Set (dh, r.wB[j]), hn::Set (dh, r.w[j]))
+                        * catmullRomTwice (mem + r.at[j], r.f[j], mem + r.atB[j], r.fB[j]);
+    return hn::LowerHalf (dh, weighted) + hn::UpperHalf (dh, weighted);
+}
+
+// The feedback filters: the tone low-pass (twice for BUCKET), then the low cut.
+struct Filters
+{
+    V2 tone, tone2, low;
+
+    // The high-passed signal of one sample read.
+    V2 next (const TapeEcho::Block& b, V2 e, V2 g, V2 lowCut) noexcept
+    {
+        tone = tone + (e - tone) * g;
+        V2 x = tone;
+        if (b.type == TapeEcho::bucket)
+        {
+            tone2 = tone2 + (x - tone2) * g;
+            x = tone2;
+        }
+        low = low + (x - low) * lowCut;
+        return x - low;
+    }
+};
+
+// The feedback of the high-passed signal, on any width.
+template <class D>
+inline hn::Vec<D> shape (D d, const TapeEcho::Block& b, hn::Vec<D> hp) noexcept
+{
+    const auto y = hn::Set (d, b.fb) * hp;
+    const auto k = hn::Set (d, b.k);
+    const auto back = b.linear ? clamp (y, -2.0f, 2.0f) : saturate (y * k) / k;
+    return b.pingPong ? hn::Reverse2 (d, back) : back;
+}
+
+// Writes count frames (fewer than the length) from frame i on, and their guard copies.
+inline void writeFrames (float* mem, int h, int i, const float* into, int count) noexcept
+{
+    const int first = std::min (count, h - i);
+    std::copy_n (into, 2 * first, mem + frameAt (i));
+    std::copy_n (into + 2 * first, 2 * (count - first), mem + frameAt (0));
+    for (const int f : { h - 1, 0, 1, 2 })
+    {
+        const int j = f >= i ? f - i : f - i + h;
+        if (j < count)
+            std::copy_n (into + 2 * j, 2, mem + (f == h - 1 ? 0 : frameAt (h + f)));
+    }
+}
 
 void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, const float* inR, float* outL, float* outR,
               int n) noexcept
 {
     const D2 d;
-    const int h = s.length, m = h - 8;
+    const DP dp;
+    const int h = s.length, step = static_cast<int> (hn::Lanes (dp));
     float* const mem = s.memory.data();
     Wobble wobble (s, b);
-    const bool reverse = b.type == TapeEcho::reverse, bucket = b.type == TapeEcho::bucket;
-    const V2 g = pair (b.g), lowCut = pair (b.lowCut), k = pair (b.k), fb = pair (b.fb), level = pair (b.level);
-    const V2 lo = pair (-2.0f), hi = pair (2.0f);
+    const bool bucket = b.type == TapeEcho::bucket;
+    const V2 g = pair (b.g), lowCut = pair (b.lowCut);
     alignas (16) float state[2];
     auto loadPair = [&] (float l, float r) {
         state[0] = l;
         state[1] = r;
         return hn::Load (d, state);
     };
-    V2 tone = loadPair (s.toneL, s.toneR), tone2 = loadPair (s.tone2L, s.tone2R), low = loadPair (s.lowCutL, s.lowCutR);
-    hn::Vec<DU2> written = hn::Zero (DU2());
+    Filters filters { loadPair (s.toneL, s.toneR), loadPair (s.tone2L, s.tone2R), loadPair (s.lowCutL, s.lowCutR) };
+    auto written = hn::Zero (hn::RebindToUnsigned<DP>());
     // with the delay at rest the reverse window holds still
     const double restWindow = std::max (s.delay, 64.0), restStep = 1.0 / restWindow;
 
-    alignas (16) float feed[2 * piece], wet[2 * piece];
-    for (int done = 0; done < n; done += piece)
+    Reads reads;
+    double delay[piece + 8], phase[piece + 8];
+    alignas (64) float feed[2 * piece], wet[2 * piece], e[2 * piece], hp[2 * piece], into[2 * piece];
+    // a piece never goes round the memory (which only a rate of a few hertz makes that short)
+    const int longest = std::min (piece, h - 8);
+    for (int done = 0; done < n; done += longest)
     {
-        const int count = std::min (piece, n - done);
+        const int count = std::min (longest, n - done);
+        // the passes run over whole vectors: a short piece's tail holds zeros
+        const int floats = (2 * count + step - 1) / step * step;
+        for (float* buffer : { feed, e, hp, into })
+            std::fill (buffer + 2 * count, buffer + floats, 0.0f);
         // adding -0 leaves any float as it is: the right memory takes only the feedback
         for (int j = 0; j < count; ++j)
         {
@@ -263,55 +455,52 @@ void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, co
             feed[2 * j] = b.pingPong ? (sL + sR) * 0.5f : sL;
             feed[2 * j + 1] = b.pingPong ? -0.0f : sR;
         }
-        for (int j = 0; j < count; ++j)
+        const int start = s.writeIndex;
+        advance (s, b, wobble, restWindow, restStep, delay, phase, count);
+        if (place (b, h, start, delay, phase, reads, count))
         {
-            const int i = s.writeIndex;
-            if (! b.resting)
-                s.delay += (b.target - s.delay) * b.v;
-            V2 e;
-            if (reverse)
+            // the reads of later samples go on while the filters wait on earlier ones; with one
+            // head, two samples read at once
+            int j = 0;
+            if (b.type != TapeEcho::reverse)
+                for (; j + 1 < count; j += 2)
+                {
+                    const hn::Half<DF> dh;
+                    const VF both = catmullRomTwice (mem + reads.at[j], reads.f[j], mem + reads.at[j + 1], reads.f[j + 1]);
+                    hn::StoreU (both, DF(), e + 2 * j);
+                    hn::Store (filters.next (b, hn::LowerHalf (dh, both), g, lowCut), d, hp + 2 * j);
+                    hn::Store (filters.next (b, hn::UpperHalf (dh, both), g, lowCut), d, hp + 2 * j + 2);
+                }
+            for (; j < count; ++j)
             {
-                const double window = b.resting ? restWindow : std::max (s.delay, 64.0);
-                const ReverseHeads heads (s.reversePhase, window, m);
-                const hn::Half<DF> dh;
-                const VF weighted = hn::Combine (DF(), hn::Set (dh, heads.wB), hn::Set (dh, heads.wA))
-                                    * catmullRomTwice (mem, wrapRead (i - heads.offA, h), wrapRead (i - heads.offB, h));
-                e = hn::LowerHalf (dh, weighted) + hn::UpperHalf (dh, weighted);
-                s.reversePhase += b.resting ? restStep : 1.0 / window;
-                if (s.reversePhase >= 1.0)
-                    s.reversePhase -= 1.0;
+                const V2 wetNow = readAt (mem, b, reads, j);
+                hn::Store (wetNow, d, e + 2 * j);
+                hn::Store (filters.next (b, wetNow, g, lowCut), d, hp + 2 * j);
             }
-            else
+            for (int o = 0; o < floats; o += step)
+                hn::Store (hn::Load (dp, feed + o) + shape (dp, b, hn::Load (dp, hp + o)), dp, into + o);
+            writeFrames (mem, h, start, into, count);
+            s.writeIndex = start + count >= h ? start + count - h : start + count;
+        }
+        else // a read needs what an earlier sample of the piece writes: one sample after another
+        {
+            for (int j = 0; j < count; ++j)
             {
-                double delay = s.delay;
-                if (b.modulated)
-                    delay += wobble.next (b);
-                e = catmullRom (mem, wrapRead (i - dsp::clamp (delay, 1.0, static_cast<double> (m)), h));
+                const V2 wetNow = readAt (mem, b, reads, j);
+                const V2 high = filters.next (b, wetNow, g, lowCut);
+                hn::Store (wetNow, d, e + 2 * j);
+                hn::Store (high, d, hp + 2 * j);
+                hn::Store (hn::Load (d, feed + 2 * j) + shape (d, b, high), d, into + 2 * j);
+                const int i = s.writeIndex;
+                writeFrame (mem, h, i, into[2 * j], into[2 * j + 1]);
+                s.writeIndex = i + 1 == h ? 0 : i + 1;
             }
-            tone = tone + (e - tone) * g;
-            V2 x = tone;
-            if (bucket)
-            {
-                tone2 = tone2 + (x - tone2) * g;
-                x = tone2;
-            }
-            low = low + (x - low) * lowCut;
-            const V2 hp = x - low;
-            const V2 y = fb * hp;
-            V2 back = b.linear ? clamp (y, lo, hi) : saturate (y * k) / k;
-            if (b.pingPong)
-                back = hn::Reverse2 (d, back);
-            const V2 into = hn::LoadU (d, feed + 2 * j) + back;
-            const int at = frameAt (i);
-            hn::StoreU (into, d, mem + at);
-            if (i == h - 1)
-                hn::StoreU (into, d, mem);
-            else if (i < 3)
-                hn::StoreU (into, d, mem + frameAt (h + i));
-            written = hn::Or (written, hn::BitCast (DU2(), into));
-            s.writeIndex = i + 1 == h ? 0 : i + 1;
-            hn::StoreU ((bucket ? hp : e) * level, d, wet + 2 * j);
-            advancePhases (s, b);
+        }
+        const VP level = hn::Set (dp, b.level);
+        for (int o = 0; o < floats; o += step)
+        {
+            written = hn::Or (written, hn::BitCast (hn::RebindToUnsigned<DP>(), hn::Load (dp, into + o)));
+            hn::Store (hn::Load (dp, bucket ? hp + o : e + o) * level, dp, wet + o);
         }
         for (int j = 0; j < count; ++j)
         {
@@ -319,18 +508,20 @@ void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, co
             outR[done + j] += wet[2 * j + 1];
         }
     }
-    hn::Store (tone, d, state);
+    hn::Store (filters.tone, d, state);
     s.toneL = state[0];
     s.toneR = state[1];
-    hn::Store (tone2, d, state);
+    hn::Store (filters.tone2, d, state);
     s.tone2L = state[0];
     s.tone2R = state[1];
-    hn::Store (low, d, state);
+    hn::Store (filters.low, d, state);
     s.lowCutL = state[0];
     s.lowCutR = state[1];
-    alignas (16) std::uint32_t bits[2];
-    hn::Store (written, DU2(), bits);
-    s.written = bits[0] | bits[1];
+    alignas (64) std::uint32_t bits[16];
+    hn::Store (written, hn::RebindToUnsigned<DP>(), bits);
+    s.written = 0;
+    for (int o = 0; o < step; ++o)
+        s.written |= bits[o];
 }
 #endif
 } // namespace

@@ -488,3 +488,57 @@ TEST (TapeEcho, EveryCharacterFollowsThePlainPerSampleReference)
             }
         }
 }
+
+// Delays shorter than the stretch the echo works through at once, where a read needs what
+// the same call just wrote, and a memory shorter than that stretch (a rate of 10 Hz): every
+// character against the reference above, over calls of 512 samples.
+TEST (TapeEcho, ShortDelaysAndAShortMemoryFollowTheReference)
+{
+    struct Case
+    {
+        double rate, time;
+    };
+    const Case cases[] = { { 8000.0, 2.5 }, { 8000.0, 20.0 }, { 8000.0, 70.0 }, { 10.0, 5.0 }, { 10.0, 40.0 } };
+    constexpr int length = 6000;
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    std::vector<float> inL (length, 0.0f), inR (length, 0.0f);
+    for (int i = 0; i < 300; ++i)
+    {
+        inL[(size_t) i] = dist (rng);
+        inR[(size_t) i] = dist (rng);
+    }
+    for (const Case& c : cases)
+        for (int type = 0; type < 4; ++type)
+        {
+            if (type == 2 && c.rate < 100.0)
+                continue; // BUCKET's 140 Hz low cut leaves nothing at 10 Hz
+            SCOPED_TRACE (std::string (typeName (type)) + " at " + std::to_string (c.rate) + " Hz, delay "
+                          + std::to_string (c.time));
+            vesk::TapeEcho echo;
+            echo.prepare (c.rate);
+            ReferenceEcho ref (c.rate, type);
+            vesk::TapeEcho::Params p;
+            p.type = type;
+            p.time = c.time;
+            p.feedback = 0.9f;
+            p.wow = 1.0f;
+            p.level = 1.0f;
+            std::vector<float> gotL (length), gotR (length), wantL (length), wantR (length);
+            for (int pos = 0; pos < length; pos += 512)
+            {
+                const int n = std::min (512, length - pos);
+                echo.process (inL.data() + pos, inR.data() + pos, gotL.data() + pos, gotR.data() + pos, n, p);
+                ref.run (inL.data() + pos, inR.data() + pos, wantL.data() + pos, wantR.data() + pos, n, p);
+            }
+            float peak = 0.0f;
+            for (int i = 0; i < length; ++i)
+                peak = std::max ({ peak, std::abs (wantL[(size_t) i]), std::abs (wantR[(size_t) i]) });
+            ASSERT_GT (peak, 1.0e-2f);
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_NEAR (gotL[(size_t) i], wantL[(size_t) i], 1.0e-5f * peak) << "sample " << i;
+                ASSERT_NEAR (gotR[(size_t) i], wantR[(size_t) i], 1.0e-5f * peak) << "sample " << i;
+            }
+        }
+}
