@@ -41,6 +41,10 @@ inline VW lfoValue (const LfoShape& s, VW x, VW hold) noexcept
     return v;
 }
 
+// Whether some lane's LFO reaches `dest`. Where none does, the pass leaves that
+// destination's array unwritten and its reader takes the plain value (0, or 1 for AMP).
+inline bool lfoReaches (const Consts& c, int dest) noexcept { return c.lfo[0].dest[dest].any || c.lfo[1].dest[dest].any; }
+
 HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int numOs) noexcept
 {
     const int step = wideStep();
@@ -56,9 +60,10 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
 
     const auto& dest1 = c.lfo[0].dest;
     const auto& dest2 = c.lfo[1].dest;
-    auto uses = [&] (int d) { return dest1[d].any || dest2[d].any; };
+    auto uses = [&] (int d) { return lfoReaches (c, d); };
     const bool pitchMoves = uses (destPitch), osc2Moves = uses (destOsc2), pwMoves = uses (destPw);
-    const bool ampMoves = uses (destAmp);
+    const bool ampMoves = uses (destAmp), cutMoves = uses (destCutoff), resMoves = uses (destRes);
+    const bool driveMoves = uses (destDrive), f2Moves = uses (destFilter2), noiseMoves = uses (destNoise);
     const bool pulses = c.pulse1.any || c.pulse2.any;
     const VW zero = hn::Zero (DW()), one = wide (1.0f);
     const VW thumpDepth = c.thumpDepth.w(), drift1 = c.drift1.w(), drift2 = c.drift2.w();
@@ -99,12 +104,17 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
                     m = m + hn::IfThenElseZero (c.lfo[k].dest[dest].w(), vd[k]);
             return m;
         };
-        putW (w.modCut, i, sum (destCutoff, 5.0f));
-        putW (w.modRes, i, sumPlain (destRes));
-        putW (w.modDrive, i, sumPlain (destDrive));
-        putW (w.modF2, i, sum (destFilter2, 5.0f));
-        VW amp = one;
+        if (cutMoves)
+            putW (w.modCut, i, sum (destCutoff, 5.0f));
+        if (resMoves)
+            putW (w.modRes, i, sumPlain (destRes));
+        if (driveMoves)
+            putW (w.modDrive, i, sumPlain (destDrive));
+        if (f2Moves)
+            putW (w.modF2, i, sum (destFilter2, 5.0f));
         if (ampMoves)
+        {
+            VW amp = one;
             for (int k = 0; k < 2; ++k)
                 if (c.lfo[k].dest[destAmp].any)
                 {
@@ -112,12 +122,16 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
                     const VW factor = hn::Max (one - wide (0.5f) * hn::Abs (d[k]) * (one - now[k] * sigma), zero);
                     amp = amp * select (c.lfo[k].dest[destAmp].w(), factor, one);
                 }
-        putW (w.amp, i, amp);
-        VW noise = zero;
-        for (int k = 0; k < 2; ++k)
-            if (c.lfo[k].dest[destNoise].any)
-                noise = noise + hn::IfThenElseZero (c.lfo[k].dest[destNoise].w(), wide (0.5f) * vd[k] + wide (0.5f) * hn::Abs (d[k]));
-        putW (w.modNoise, i, noise);
+            putW (w.amp, i, amp);
+        }
+        if (noiseMoves)
+        {
+            VW noise = zero;
+            for (int k = 0; k < 2; ++k)
+                if (c.lfo[k].dest[destNoise].any)
+                    noise = noise + hn::IfThenElseZero (c.lfo[k].dest[destNoise].w(), wide (0.5f) * vd[k] + wide (0.5f) * hn::Abs (d[k]));
+            putW (w.modNoise, i, noise);
+        }
 
         // 5.-7. notes: THUMP's bend, drift and the LFOs, then the increments
         if constexpr (notes.value)
