@@ -66,8 +66,9 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
     const VW accentGain = c.accentGain.w(), thump09 = c.thump09.w(), velocityGain = c.velocityGain.w();
     const bool f2Moves = st.filter2Moves;
     // What no LFO reaches is left unwritten by the modulation: its plain value stands in.
-    const bool cutMod = lfoReaches (c, destCutoff), resMod = lfoReaches (c, destRes), driveMod = lfoReaches (c, destDrive);
-    const bool f2Mod = lfoReaches (c, destFilter2), ampMod = lfoReaches (c, destAmp), noiseMod = lfoReaches (c, destNoise);
+    const LfoReach reach (c, w, numOs);
+    const bool cutMod = reach.any (destCutoff), resMod = reach.any (destRes), driveMod = reach.any (destDrive);
+    const bool f2Mod = reach.any (destFilter2), ampMod = reach.any (destAmp), noiseMod = reach.any (destNoise);
 
     // 14. folds (never on NOISE)
     auto oscillator2 = [&] (int i) HWY_ATTR __attribute__ ((always_inline)) {

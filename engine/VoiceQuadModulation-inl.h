@@ -41,26 +41,66 @@ inline VW lfoValue (const LfoShape& s, VW x, VW hold) noexcept
     return v;
 }
 
-// Whether some lane's LFO reaches `dest`. Where none does, the pass leaves that
-// destination's array unwritten and its reader takes the plain value (0, or 1 for AMP).
-inline bool lfoReaches (const Consts& c, int dest) noexcept { return c.lfo[0].dest[dest].any || c.lfo[1].dest[dest].any; }
+// Which destinations each LFO reaches in some lane. In a lane where an LFO's depth is +0
+// all block long and no LFO modulates that depth, the LFO adds only exact zeros (its output
+// is finite): there it reaches nothing. Where no LFO reaches a destination, the pass leaves
+// that array unwritten and its reader takes the plain value (0, or 1 for AMP); an LFO that
+// reaches nothing is worked out only for the last sample, which the voice keeps.
+struct LfoReach
+{
+    bool lfo[2][destOtherDepth + 1] {};
+    bool quiet[2] {};
+
+    LfoReach (const Consts& c, const Work& w, int numOs) noexcept
+    {
+        const hn::RebindToUnsigned<DW> du;
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto& own = c.lfo[k].dest;
+            const auto& other = c.lfo[1 - k].dest;
+            // the lanes whose depth is not +0 somewhere in the block
+            const float* depth = w.sm[k == 0 ? smDepth1 : smDepth2];
+            auto nonzero = hn::FirstN (du, 0);
+            for (int i = 0; i < numOs; i += wideStep())
+                nonzero = hn::Or (nonzero, hn::And (hn::BitCast (du, atW (depth, i)) != hn::Zero (du),
+                                                    hn::FirstN (du, (std::size_t) (numOs - i) * L)));
+            alignas (64) std::uint32_t moved[hn::MaxLanes (DW())];
+            hn::Store (hn::VecFromMask (du, nonzero), du, moved);
+            bool live[L];
+            for (int l = 0; l < L; ++l)
+            {
+                live[l] = own[destOtherDepth].f.x[l] > 0.0f || other[destOtherDepth].f.x[l] > 0.0f;
+                for (std::size_t e = (std::size_t) l; e < hn::MaxLanes (DW()); e += L)
+                    live[l] = live[l] || moved[e] != 0;
+            }
+            quiet[k] = true;
+            for (int d = 0; d <= destOtherDepth; ++d)
+            {
+                for (int l = 0; l < L; ++l)
+                    lfo[k][d] = lfo[k][d] || (live[l] && own[d].f.x[l] > 0.0f);
+                quiet[k] = quiet[k] && (d == destPan || ! lfo[k][d]);
+            }
+        }
+    }
+
+    bool any (int dest) const noexcept { return lfo[0][dest] || lfo[1][dest]; }
+};
 
 HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int numOs) noexcept
 {
     const int step = wideStep();
+    const LfoReach reach (c, w, numOs);
     for (int k = 0; k < 2; ++k)
     {
         put (w.lfoNow[k], 0, st.lfoOut[k].v()); // the output before the block, in front
         const auto& shape = c.lfo[k].shape;
-        for (int i = 0; i < numOs; i += step)
+        for (int i = reach.quiet[k] ? std::max (numOs - 1, 0) : 0; i < numOs; i += step)
             putW (w.lfoNow[k], i + 1,
                   lfoValue (shape, atW (w.lfoX[k], i), shape.hold.any ? atW (w.lfoHold[k], i) : hn::Zero (DW())));
         hn::Store (at (w.lfoNow[k], numOs), DF(), st.lfoOut[k].x);
     }
 
-    const auto& dest1 = c.lfo[0].dest;
-    const auto& dest2 = c.lfo[1].dest;
-    auto uses = [&] (int d) { return lfoReaches (c, d); };
+    auto uses = [&] (int d) { return reach.any (d); };
     const bool pitchMoves = uses (destPitch), osc2Moves = uses (destOsc2), pwMoves = uses (destPw);
     const bool ampMoves = uses (destAmp), cutMoves = uses (destCutoff), resMoves = uses (destRes);
     const bool driveMoves = uses (destDrive), f2Moves = uses (destFilter2), noiseMoves = uses (destNoise);
@@ -83,24 +123,24 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
         // 3. depths, cross-modulated by the other LFO's previous output
         const VW sm1 = atW (w.sm[smDepth1], i), sm2 = atW (w.sm[smDepth2], i);
         VW d[2] = { sm1, sm2 };
-        if (dest2[destOtherDepth].any)
-            d[0] = select (dest2[destOtherDepth].w(), clamp (sm1 + sm2 * before[1], -1.0f, 1.0f), sm1);
-        if (dest1[destOtherDepth].any)
-            d[1] = select (dest1[destOtherDepth].w(), clamp (sm2 + sm1 * before[0], -1.0f, 1.0f), sm2);
+        if (reach.lfo[1][destOtherDepth])
+            d[0] = select (c.lfo[1].dest[destOtherDepth].w(), clamp (sm1 + sm2 * before[1], -1.0f, 1.0f), sm1);
+        if (reach.lfo[0][destOtherDepth])
+            d[1] = select (c.lfo[0].dest[destOtherDepth].w(), clamp (sm2 + sm1 * before[0], -1.0f, 1.0f), sm2);
 
         // 4. destinations, LFO 1 then LFO 2 as the voice alone adds them
         const VW vd[2] = { now[0] * d[0], now[1] * d[1] };
         auto sum = [&] (int dest, float scale) {
             VW m = zero;
             for (int k = 0; k < 2; ++k)
-                if (c.lfo[k].dest[dest].any)
+                if (reach.lfo[k][dest])
                     m = m + hn::IfThenElseZero (c.lfo[k].dest[dest].w(), wide (scale) * vd[k]);
             return m;
         };
         auto sumPlain = [&] (int dest) {
             VW m = zero;
             for (int k = 0; k < 2; ++k)
-                if (c.lfo[k].dest[dest].any)
+                if (reach.lfo[k][dest])
                     m = m + hn::IfThenElseZero (c.lfo[k].dest[dest].w(), vd[k]);
             return m;
         };
@@ -116,7 +156,7 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
         {
             VW amp = one;
             for (int k = 0; k < 2; ++k)
-                if (c.lfo[k].dest[destAmp].any)
+                if (reach.lfo[k][destAmp])
                 {
                     const VW sigma = select (d[k] >= zero, one, wide (-1.0f));
                     const VW factor = hn::Max (one - wide (0.5f) * hn::Abs (d[k]) * (one - now[k] * sigma), zero);
@@ -128,7 +168,7 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
         {
             VW noise = zero;
             for (int k = 0; k < 2; ++k)
-                if (c.lfo[k].dest[destNoise].any)
+                if (reach.lfo[k][destNoise])
                     noise = noise + hn::IfThenElseZero (c.lfo[k].dest[destNoise].w(), wide (0.5f) * vd[k] + wide (0.5f) * hn::Abs (d[k]));
             putW (w.modNoise, i, noise);
         }
