@@ -27,33 +27,18 @@ inline VW filter2G (VW log2Freq, VW maxFreq, VW piOverF) noexcept
     return lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (log2Freq), wide (20.0f), maxFreq));
 }
 
-// The cutoff in octaves and the resonance's feedback of the samples at i.
-struct Cutoff
+// The plain values of a destination no LFO reaches, as a run of samples.
+struct PlainRuns
 {
-    VW octaves, kRes;
-};
-
-// Whether every sample's cutoff and resonance are bit for bit the first sample's: then so
-// are the ladder's coefficient, its feedback factor and its divisor.
-template <class Fn>
-inline bool holdsStill (Fn cutoffAt, int numOs) noexcept
-{
-    const hn::RebindToUnsigned<DW> du;
-    alignas (64) float first[2][hn::MaxLanes (DW())];
-    const Cutoff at0 = cutoffAt (0);
-    hn::Store (at0.octaves, DW(), first[0]);
-    hn::Store (at0.kRes, DW(), first[1]);
-    const auto octaves0 = hn::BitCast (du, wideLanes (first[0])), kRes0 = hn::BitCast (du, wideLanes (first[1]));
-    for (int i = 0; i < numOs; i += wideStep())
+    alignas (64) float zeros[stride] {};
+    alignas (64) float ones[stride] {};
+    constexpr PlainRuns() noexcept
     {
-        const Cutoff now = cutoffAt (i);
-        const auto same = hn::And (hn::BitCast (du, now.octaves) == octaves0, hn::BitCast (du, now.kRes) == kRes0);
-        const auto past = hn::Not (hn::FirstN (du, (std::size_t) (numOs - i) * L)); // samples past the run
-        if (! hn::AllTrue (du, hn::Or (same, past)))
-            return false;
+        for (float& x : ones)
+            x = 1.0f;
     }
-    return true;
-}
+};
+constexpr PlainRuns plain;
 
 HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work& w, int numOs) noexcept
 {
@@ -67,68 +52,49 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
     const bool f2Moves = st.filter2Moves;
     // What no LFO reaches is left unwritten by the modulation: its plain value stands in.
     const LfoReach reach (c, w, numOs);
-    const bool cutMod = reach.any (destCutoff), resMod = reach.any (destRes), driveMod = reach.any (destDrive);
-    const bool f2Mod = reach.any (destFilter2), ampMod = reach.any (destAmp), noiseMod = reach.any (destNoise);
-
-    // 14. folds (never on NOISE)
-    auto oscillator2 = [&] (int i) HWY_ATTR __attribute__ ((always_inline)) {
-        const VW o2 = atW (w.o2, i);
-        return c.fold2.any ? select (c.fold2.w(), o2 + (sinQuarterTurns (o2 * fold2Gain) - o2) * fold2Mix, o2) : o2;
-    };
-    // 18. cutoff and resonance
-    auto cutoffOf = [&] (int i, VW o2) HWY_ATTR __attribute__ ((always_inline)) {
-        const VW cutOct = atW (w.sm[smCutoff], i) + cutoffOffset + envDepth * atW (w.fLevel, i)
-                          + (cutMod ? atW (w.modCut, i) : zero) + filterFm4 * o2;
-        const VW kRes
-            = wide (4.0f) * clamp (wide (1.05f) * (atW (w.sm[smResonance], i) + (resMod ? atW (w.modRes, i) : zero)), 0.0f, 1.08f);
-        return Cutoff { cutOct, kRes };
-    };
-    auto cutoffAt = [&] (int i) HWY_ATTR __attribute__ ((always_inline)) { return cutoffOf (i, oscillator2 (i)); };
-    // 19. the ladder's coefficient, and b and the divisor of u = a - b (G^3 s1 + G^2 s2 + G s3 + s4):
-    // the ladder's only division leaves its chain
-    struct Ladder
-    {
-        VW G, b, inv;
-    };
-    auto ladderAt = [&] (const Cutoff& cut) HWY_ATTR __attribute__ ((always_inline)) {
-        const VW g = lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (cut.octaves), wide (20.0f), maxCutoff));
-        const VW G = g / (one + g);
-        const VW G2 = G * G;
-        const VW inv = one / (one + cut.kRes * G2 * G2);
-        return Ladder { G, cut.kRes * (one - G) * inv, inv };
-    };
-    // A cutoff that holds still (no envelope, LFO or FILTER FM moving it) is worked out once.
-    const bool still = holdsStill (cutoffAt, numOs);
-    const Ladder stillLadder = still ? ladderAt (cutoffAt (0)) : Ladder { zero, zero, zero };
-    const VW stillKRes = still ? cutoffAt (0).kRes : zero;
+    const float* const cutRun = reach.any (destCutoff) ? w.modCut : plain.zeros;
+    const float* const resRun = reach.any (destRes) ? w.modRes : plain.zeros;
+    const float* const driveRun = reach.any (destDrive) ? w.modDrive : plain.zeros;
+    const float* const f2Run = reach.any (destFilter2) ? w.modF2 : plain.zeros;
+    const float* const noiseRun = reach.any (destNoise) ? w.modNoise : plain.zeros;
+    const float* const ampRun = reach.any (destAmp) ? w.amp : plain.ones;
 
     for (int i = 0; i < numOs; i += step)
     {
-        VW o1 = atW (w.o1, i);
+        // 14. folds (never on NOISE)
+        VW o1 = atW (w.o1, i), o2 = atW (w.o2, i);
         if (c.fold1.any)
             o1 = select (c.fold1.w(), o1 + (sinQuarterTurns (o1 * fold1Gain) - o1) * fold1Mix, o1);
-        const VW o2 = oscillator2 (i);
+        if (c.fold2.any)
+            o2 = select (c.fold2.w(), o2 + (sinQuarterTurns (o2 * fold2Gain) - o2) * fold2Mix, o2);
 
         // 16. mix
         const VW noise = atW (w.noise, i);
         const VW mix = o1 * level1 + o2 * level2 + atW (w.sub, i) * subLevel
-                       + clamp (noiseLevel + (noiseMod ? atW (w.modNoise, i) : zero), 0.0f, 1.0f) * noise * wide (1.4f);
+                       + clamp (noiseLevel + atW (noiseRun, i), 0.0f, 1.0f) * noise * wide (1.4f);
 
         // 18.-19. cutoff, resonance, drive and the ladder's input
-        const Cutoff cut = still ? Cutoff { zero, stillKRes } : cutoffOf (i, o2);
-        const Ladder ladder = still ? stillLadder : ladderAt (cut);
-        const VW drive = atW (w.sm[smDrive], i), modDrive = driveMod ? atW (w.modDrive, i) : zero;
+        const VW cutOct = atW (w.sm[smCutoff], i) + cutoffOffset + envDepth * atW (w.fLevel, i)
+                          + atW (cutRun, i) + filterFm4 * o2;
+        const VW g = lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (cutOct), wide (20.0f), maxCutoff));
+        const VW G = g / (one + g);
+        const VW kRes
+            = wide (4.0f) * clamp (wide (1.05f) * (atW (w.sm[smResonance], i) + atW (resRun, i)), 0.0f, 1.08f);
+        const VW drive = atW (w.sm[smDrive], i), modDrive = atW (driveRun, i);
         const VW D = select (modDrive != zero, clamp (drive + modDrive, 0.0f, 1.0f), drive);
         const VW x = mix * (one + wide (6.0f) * D * D) * accentGain + atW (w.draw, i) * wide (0.0001f);
-        const VW resGain = one + wide (0.9f) * cut.kRes * atW (w.sm[smResBass], i);
-        putW (w.G, i, ladder.G);
-        putW (w.a, i, x * resGain * ladder.inv);
-        putW (w.b, i, ladder.b);
+        const VW resGain = one + wide (0.9f) * kRes * atW (w.sm[smResBass], i);
+        // u = a - b (G^3 s1 + G^2 s2 + G s3 + s4): the ladder's only division leaves its chain
+        const VW G2 = G * G;
+        const VW inv = one / (one + kRes * G2 * G2);
+        putW (w.G, i, G);
+        putW (w.a, i, x * resGain * inv);
+        putW (w.b, i, kRes * (one - G) * inv);
 
         // 20. the second filter's coefficient and input gain, where they move
         if (f2Moves)
         {
-            putW (w.f2G, i, filter2G (atW (w.sm[smFilter2], i) + (f2Mod ? atW (w.modF2, i) : zero), maxFilter2, piOverF));
+            putW (w.f2G, i, filter2G (atW (w.sm[smFilter2], i) + atW (f2Run, i), maxFilter2, piOverF));
         }
         if (st.filter2GainMoves)
         {
@@ -139,8 +105,7 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
 
         // 22. VCA
         const VW a = select (c.vcaEnv.w(), atW (w.aLevel, i), select (c.vcaGate.w(), atW (w.gate, i), one));
-        const VW amp = ampMod ? atW (w.amp, i) : one;
-        putW (w.vca, i, (one + thump09 * atW (w.thump, i)) * amp * a * velocityGain);
+        putW (w.vca, i, (one + thump09 * atW (w.thump, i)) * atW (ampRun, i) * a * velocityGain);
     }
 }
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad

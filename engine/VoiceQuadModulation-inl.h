@@ -54,30 +54,32 @@ struct LfoReach
     LfoReach (const Consts& c, const Work& w, int numOs) noexcept
     {
         const hn::RebindToUnsigned<DW> du;
+        const MF none = hn::FirstN (DF(), 0);
         for (int k = 0; k < 2; ++k)
         {
             const auto& own = c.lfo[k].dest;
-            const auto& other = c.lfo[1 - k].dest;
-            // the lanes whose depth is not +0 somewhere in the block
-            const float* depth = w.sm[k == 0 ? smDepth1 : smDepth2];
-            auto nonzero = hn::FirstN (du, 0);
-            for (int i = 0; i < numOs; i += wideStep())
-                nonzero = hn::Or (nonzero, hn::And (hn::BitCast (du, atW (depth, i)) != hn::Zero (du),
-                                                    hn::FirstN (du, (std::size_t) (numOs - i) * L)));
-            alignas (64) std::uint32_t moved[hn::MaxLanes (DW())];
-            hn::Store (hn::VecFromMask (du, nonzero), du, moved);
-            bool live[L];
-            for (int l = 0; l < L; ++l)
+            MF drives = none;
+            for (int d = 0; d <= destOtherDepth; ++d)
+                if (d != destPan)
+                    drives = hn::Or (drives, own[d].v());
+            // the lanes where it counts: depth modulated, or not +0 somewhere in the block
+            MF live = hn::Or (own[destOtherDepth].v(), c.lfo[1 - k].dest[destOtherDepth].v());
+            if (! hn::AllFalse (DF(), hn::AndNot (live, drives)))
             {
-                live[l] = own[destOtherDepth].f.x[l] > 0.0f || other[destOtherDepth].f.x[l] > 0.0f;
-                for (std::size_t e = (std::size_t) l; e < hn::MaxLanes (DW()); e += L)
-                    live[l] = live[l] || moved[e] != 0;
+                const float* depth = w.sm[k == 0 ? smDepth1 : smDepth2];
+                auto nonzero = hn::FirstN (du, 0);
+                for (int i = 0; i < numOs; i += wideStep())
+                    nonzero = hn::Or (nonzero, hn::And (hn::BitCast (du, atW (depth, i)) != hn::Zero (du),
+                                                        hn::FirstN (du, (std::size_t) (numOs - i) * L)));
+                alignas (64) std::uint32_t moved[hn::MaxLanes (DW())];
+                hn::Store (hn::VecFromMask (du, nonzero), du, moved);
+                for (std::size_t e = 0; e < hn::MaxLanes (DW()); e += L)
+                    live = hn::Or (live, hn::RebindMask (DF(), hn::Load (DU(), moved + e) != hn::Zero (DU())));
             }
             quiet[k] = true;
             for (int d = 0; d <= destOtherDepth; ++d)
             {
-                for (int l = 0; l < L; ++l)
-                    lfo[k][d] = lfo[k][d] || (live[l] && own[d].f.x[l] > 0.0f);
+                lfo[k][d] = own[d].any && ! hn::AllFalse (DF(), hn::And (live, own[d].v()));
                 quiet[k] = quiet[k] && (d == destPan || ! lfo[k][d]);
             }
         }
