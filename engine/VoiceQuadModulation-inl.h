@@ -50,6 +50,7 @@ struct LfoReach
 {
     bool lfo[2][destOtherDepth + 1] {};
     bool quiet[2] {};
+    Four live[2] {}; // 1 in the lanes where the LFO counts
 
     LfoReach (const Consts& c, const Work& w, int numOs) noexcept
     {
@@ -76,6 +77,7 @@ struct LfoReach
                 for (std::size_t e = 0; e < hn::MaxLanes (DW()); e += L)
                     live = hn::Or (live, hn::RebindMask (DF(), hn::Load (DU(), moved + e) != hn::Zero (DU())));
             }
+            hn::Store (hn::IfThenElseZero (live, all (1.0f)), DF(), this->live[k].x);
             quiet[k] = true;
             for (int d = 0; d <= destOtherDepth; ++d)
             {
@@ -86,6 +88,21 @@ struct LfoReach
     }
 
     bool any (int dest) const noexcept { return lfo[0][dest] || lfo[1][dest]; }
+
+    // LFO k's shapes as far as the lanes where it counts need them.
+    LfoShape liveShape (const Consts& c, int k) const noexcept
+    {
+        LfoShape s = c.lfo[k].shape;
+        const MF counts = live[k].v() > hn::Zero (DF());
+        MF other = hn::FirstN (DF(), 0);
+        for (Flag* f : { &s.tri, &s.square, &s.saw, &s.ramp, &s.hold })
+        {
+            other = hn::Or (other, f->v());
+            f->any = f->any && ! hn::AllFalse (DF(), hn::And (counts, f->v()));
+        }
+        s.hasSine = s.hasSine && ! hn::AllFalse (DF(), hn::AndNot (other, counts));
+        return s;
+    }
 };
 
 HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int numOs) noexcept
@@ -95,10 +112,18 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
     for (int k = 0; k < 2; ++k)
     {
         put (w.lfoNow[k], 0, st.lfoOut[k].v()); // the output before the block, in front
+        // The lanes where the LFO counts take their shape; in the others any finite value
+        // will do, but for the last sample, which every lane keeps.
         const auto& shape = c.lfo[k].shape;
-        for (int i = reach.quiet[k] ? std::max (numOs - 1, 0) : 0; i < numOs; i += step)
-            putW (w.lfoNow[k], i + 1,
-                  lfoValue (shape, atW (w.lfoX[k], i), shape.hold.any ? atW (w.lfoHold[k], i) : hn::Zero (DW())));
+        const LfoShape active = reach.liveShape (c, k);
+        auto value = [&] (const LfoShape& s, int i) HWY_ATTR __attribute__ ((always_inline)) {
+            return lfoValue (s, atW (w.lfoX[k], i), s.hold.any ? atW (w.lfoHold[k], i) : hn::Zero (DW()));
+        };
+        if (! reach.quiet[k])
+            for (int i = 0; i < numOs; i += step)
+                putW (w.lfoNow[k], i + 1, value (active, i));
+        if (numOs > 0)
+            putW (w.lfoNow[k], numOs, value (shape, numOs - 1));
         hn::Store (at (w.lfoNow[k], numOs), DF(), st.lfoOut[k].x);
     }
 
