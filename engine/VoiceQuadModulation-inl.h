@@ -68,12 +68,16 @@ struct LfoReach
             if (! hn::AllFalse (DF(), hn::AndNot (live, drives)))
             {
                 const float* depth = w.sm[k == 0 ? smDepth1 : smDepth2];
-                auto nonzero = hn::FirstN (du, 0);
-                for (int i = 0; i < numOs; i += wideStep())
-                    nonzero = hn::Or (nonzero, hn::And (hn::BitCast (du, atW (depth, i)) != hn::Zero (du),
-                                                        hn::FirstN (du, (std::size_t) (numOs - i) * L)));
+                // any bit set in a lane over the run (a partial last step counts only its samples)
+                auto bits = hn::Zero (du);
+                int i = 0;
+                for (; i + wideStep() <= numOs; i += wideStep())
+                    bits = hn::Or (bits, hn::BitCast (du, atW (depth, i)));
+                if (i < numOs)
+                    bits = hn::Or (bits, hn::IfThenElseZero (hn::FirstN (du, (std::size_t) (numOs - i) * L),
+                                                             hn::BitCast (du, atW (depth, i))));
                 alignas (64) std::uint32_t moved[hn::MaxLanes (DW())];
-                hn::Store (hn::VecFromMask (du, nonzero), du, moved);
+                hn::Store (bits, du, moved);
                 for (std::size_t e = 0; e < hn::MaxLanes (DW()); e += L)
                     live = hn::Or (live, hn::RebindMask (DF(), hn::Load (DU(), moved + e) != hn::Zero (DU())));
             }
