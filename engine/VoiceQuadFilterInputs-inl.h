@@ -50,14 +50,14 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
     const VW maxCutoff = c.maxCutoff.w(), maxFilter2 = c.maxFilter2.w(), piOverF = c.piOverF.w();
     const VW accentGain = c.accentGain.w(), thump09 = c.thump09.w(), velocityGain = c.velocityGain.w();
     const bool f2Moves = st.filter2Moves;
-    // What no LFO reaches is left unwritten by the modulation: its plain value stands in.
-    const LfoReach reach (c, w, numOs);
-    const float* const cutRun = reach.any (destCutoff) ? w.modCut : plain.zeros;
-    const float* const resRun = reach.any (destRes) ? w.modRes : plain.zeros;
-    const float* const driveRun = reach.any (destDrive) ? w.modDrive : plain.zeros;
-    const float* const f2Run = reach.any (destFilter2) ? w.modF2 : plain.zeros;
-    const float* const noiseRun = reach.any (destNoise) ? w.modNoise : plain.zeros;
-    const float* const ampRun = reach.any (destAmp) ? w.amp : plain.ones;
+    // What no LFO aims at is left unwritten by the modulation: its plain value stands in.
+    auto reach = [&] (int dest) { return lfoAims (c, dest); };
+    const float* const cutRun = reach (destCutoff) ? w.modCut : plain.zeros;
+    const float* const resRun = reach (destRes) ? w.modRes : plain.zeros;
+    const float* const driveRun = reach (destDrive) ? w.modDrive : plain.zeros;
+    const float* const f2Run = reach (destFilter2) ? w.modF2 : plain.zeros;
+    const float* const noiseRun = reach (destNoise) ? w.modNoise : plain.zeros;
+    const float* const ampRun = reach (destAmp) ? w.amp : plain.ones;
 
     for (int i = 0; i < numOs; i += step)
     {

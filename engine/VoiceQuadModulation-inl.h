@@ -41,11 +41,14 @@ inline VW lfoValue (const LfoShape& s, VW x, VW hold) noexcept
     return v;
 }
 
+// Whether some lane's LFO aims at `dest`. Where none does, the pass leaves that
+// destination's array unwritten and its reader takes the plain value (0, or 1 for AMP).
+inline bool lfoAims (const Consts& c, int dest) noexcept { return c.lfo[0].dest[dest].any || c.lfo[1].dest[dest].any; }
+
 // Which destinations each LFO reaches in some lane. In a lane where an LFO's depth is +0
 // all block long and no LFO modulates that depth, the LFO adds only exact zeros (its output
-// is finite): there it reaches nothing. Where no LFO reaches a destination, the pass leaves
-// that array unwritten and its reader takes the plain value (0, or 1 for AMP); an LFO that
-// reaches nothing is worked out only for the last sample, which the voice keeps.
+// is finite): there it reaches nothing. An LFO that reaches nothing is worked out only for
+// the last sample, which the voice keeps.
 struct LfoReach
 {
     bool lfo[2][destOtherDepth + 1] {};
@@ -133,8 +136,10 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
 
     auto uses = [&] (int d) { return reach.any (d); };
     const bool pitchMoves = uses (destPitch), osc2Moves = uses (destOsc2), pwMoves = uses (destPw);
-    const bool ampMoves = uses (destAmp), cutMoves = uses (destCutoff), resMoves = uses (destRes);
-    const bool driveMoves = uses (destDrive), f2Moves = uses (destFilter2), noiseMoves = uses (destNoise);
+    // The filter inputs' destinations are written wherever an LFO aims at them (zeros where
+    // it reaches nothing), so that their reader can tell from the aims alone.
+    const bool ampMoves = lfoAims (c, destAmp), cutMoves = lfoAims (c, destCutoff), resMoves = lfoAims (c, destRes);
+    const bool driveMoves = lfoAims (c, destDrive), f2Moves = lfoAims (c, destFilter2), noiseMoves = lfoAims (c, destNoise);
     const bool pulses = c.pulse1.any || c.pulse2.any;
     const VW zero = hn::Zero (DW()), one = wide (1.0f);
     const VW thumpDepth = c.thumpDepth.w(), drift1 = c.drift1.w(), drift2 = c.drift2.w();
