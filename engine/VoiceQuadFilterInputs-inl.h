@@ -8,6 +8,7 @@
 #define VESK_ENGINE_VOICE_QUAD_FILTER_INPUTS_INL_H_
 #endif
 
+#include "engine/VoiceQuadModulation-inl.h"
 #include "engine/VoiceQuadState-inl.h"
 
 #if HWY_TARGET != HWY_SCALAR
@@ -26,6 +27,19 @@ inline VW filter2G (VW log2Freq, VW maxFreq, VW piOverF) noexcept
     return lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (log2Freq), wide (20.0f), maxFreq));
 }
 
+// The plain values of a destination no LFO reaches, as a run of samples.
+struct PlainRuns
+{
+    alignas (64) float zeros[stride] {};
+    alignas (64) float ones[stride] {};
+    constexpr PlainRuns() noexcept
+    {
+        for (float& x : ones)
+            x = 1.0f;
+    }
+};
+constexpr PlainRuns plain;
+
 HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work& w, int numOs) noexcept
 {
     const int step = wideStep();
@@ -36,6 +50,14 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
     const VW maxCutoff = c.maxCutoff.w(), maxFilter2 = c.maxFilter2.w(), piOverF = c.piOverF.w();
     const VW accentGain = c.accentGain.w(), thump09 = c.thump09.w(), velocityGain = c.velocityGain.w();
     const bool f2Moves = st.filter2Moves;
+    // What no LFO aims at is left unwritten by the modulation: its plain value stands in.
+    auto reach = [&] (int dest) { return lfoAims (c, dest); };
+    const float* const cutRun = reach (destCutoff) ? w.modCut : plain.zeros;
+    const float* const resRun = reach (destRes) ? w.modRes : plain.zeros;
+    const float* const driveRun = reach (destDrive) ? w.modDrive : plain.zeros;
+    const float* const f2Run = reach (destFilter2) ? w.modF2 : plain.zeros;
+    const float* const noiseRun = reach (destNoise) ? w.modNoise : plain.zeros;
+    const float* const ampRun = reach (destAmp) ? w.amp : plain.ones;
 
     for (int i = 0; i < numOs; i += step)
     {
@@ -49,15 +71,16 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
         // 16. mix
         const VW noise = atW (w.noise, i);
         const VW mix = o1 * level1 + o2 * level2 + atW (w.sub, i) * subLevel
-                       + clamp (noiseLevel + atW (w.modNoise, i), 0.0f, 1.0f) * noise * wide (1.4f);
+                       + clamp (noiseLevel + atW (noiseRun, i), 0.0f, 1.0f) * noise * wide (1.4f);
 
         // 18.-19. cutoff, resonance, drive and the ladder's input
-        const VW cutOct = atW (w.sm[smCutoff], i) + cutoffOffset + envDepth * atW (w.fLevel, i) + atW (w.modCut, i)
-                          + filterFm4 * o2;
+        const VW cutOct = atW (w.sm[smCutoff], i) + cutoffOffset + envDepth * atW (w.fLevel, i)
+                          + atW (cutRun, i) + filterFm4 * o2;
         const VW g = lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (cutOct), wide (20.0f), maxCutoff));
         const VW G = g / (one + g);
-        const VW kRes = wide (4.0f) * clamp (wide (1.05f) * (atW (w.sm[smResonance], i) + atW (w.modRes, i)), 0.0f, 1.08f);
-        const VW drive = atW (w.sm[smDrive], i), modDrive = atW (w.modDrive, i);
+        const VW kRes
+            = wide (4.0f) * clamp (wide (1.05f) * (atW (w.sm[smResonance], i) + atW (resRun, i)), 0.0f, 1.08f);
+        const VW drive = atW (w.sm[smDrive], i), modDrive = atW (driveRun, i);
         const VW D = select (modDrive != zero, clamp (drive + modDrive, 0.0f, 1.0f), drive);
         const VW x = mix * (one + wide (6.0f) * D * D) * accentGain + atW (w.draw, i) * wide (0.0001f);
         const VW resGain = one + wide (0.9f) * kRes * atW (w.sm[smResBass], i);
@@ -71,7 +94,7 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
         // 20. the second filter's coefficient and input gain, where they move
         if (f2Moves)
         {
-            putW (w.f2G, i, filter2G (atW (w.sm[smFilter2], i) + atW (w.modF2, i), maxFilter2, piOverF));
+            putW (w.f2G, i, filter2G (atW (w.sm[smFilter2], i) + atW (f2Run, i), maxFilter2, piOverF));
         }
         if (st.filter2GainMoves)
         {
@@ -82,7 +105,7 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
 
         // 22. VCA
         const VW a = select (c.vcaEnv.w(), atW (w.aLevel, i), select (c.vcaGate.w(), atW (w.gate, i), one));
-        putW (w.vca, i, (one + thump09 * atW (w.thump, i)) * atW (w.amp, i) * a * velocityGain);
+        putW (w.vca, i, (one + thump09 * atW (w.thump, i)) * atW (ampRun, i) * a * velocityGain);
     }
 }
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad

@@ -55,9 +55,17 @@ void halve (HalfBand* const (&bands)[L], const float* in, float* out, int numOut
     for (int k = 0; k < taps; k += L)
         hn::StoreInterleaved4 (hn::LoadU (DF(), h[0] + k), hn::LoadU (DF(), h[1] + k), hn::LoadU (DF(), h[2] + k),
                                hn::LoadU (DF(), h[3] + k), DF(), x + k * L);
-    auto sample = [&] (int k) { return k < taps ? x + k * L : in + (k - taps) * L; };
-    for (int k = 0; k < taps + numIn; ++k)
-        hn::StoreU (hn::LoadU (DF(), sample (k)), DF(), ((k & 1) == 0 ? even : odd) + (k / 2) * L);
+    // Split into even and odd samples: the history's 31, then the input's pairs (input
+    // sample 2q is sample 31 + 2q of the whole run, so it lands among the odd ones).
+    for (int q = 0; 2 * q < taps; ++q)
+        hn::StoreU (hn::LoadU (DF(), x + 2 * q * L), DF(), even + q * L);
+    for (int q = 0; 2 * q + 1 < taps; ++q)
+        hn::StoreU (hn::LoadU (DF(), x + (2 * q + 1) * L), DF(), odd + q * L);
+    for (int q = 0; q < numOut; ++q)
+    {
+        hn::StoreU (hn::LoadU (DF(), in + 2 * q * L), DF(), odd + (taps / 2 + q) * L);
+        hn::StoreU (hn::LoadU (DF(), in + (2 * q + 1) * L), DF(), even + (taps / 2 + 1 + q) * L);
+    }
 
     // out[j] = sum over k of coeffs[k] * x[2j + 2 + k]: even k read even[j + 1 + k/2], odd k odd[j + 1 + (k-1)/2]
     const float* coeffs = HalfBand::coefficients();
@@ -76,28 +84,27 @@ void halve (HalfBand* const (&bands)[L], const float* in, float* out, int numOut
         hn::StoreU (acc, DW(), out + j * L);
     }
 
-    // The newest 31 samples become the history, oldest first from position 0.
-    for (int k = 0; k < taps; ++k)
-        hn::StoreU (hn::LoadU (DF(), sample (numIn + k)), DF(), x + k * L);
+    // The newest 31 samples become the history, oldest first from position 0, each also 31
+    // further on; four at a time, the last four overlapping the four before.
+    const float* newest = in + (numIn - taps) * L;
+    if (numIn < taps)
+    {
+        auto sample = [&] (int k) { return k < taps ? x + k * L : in + (k - taps) * L; };
+        for (int k = 0; k < taps; ++k)
+            hn::StoreU (hn::LoadU (DF(), sample (numIn + k)), DF(), x + k * L);
+        newest = x;
+    }
     for (int k = 0; k < taps; k += L)
     {
+        const int at = std::min (k, taps - L);
         VF v[L];
-        hn::LoadInterleaved4 (DF(), x + k * L, v[0], v[1], v[2], v[3]);
+        hn::LoadInterleaved4 (DF(), newest + at * L, v[0], v[1], v[2], v[3]);
         for (int l = 0; l < L; ++l)
         {
             if (bands[l] == nullptr)
                 continue;
-            float* const hist = bands[l]->history;
-            if (k + L <= taps)
-            {
-                hn::StoreU (v[l], DF(), hist + k);
-                hn::StoreU (v[l], DF(), hist + k + taps);
-                continue;
-            }
-            alignas (16) float four[L];
-            hn::Store (v[l], DF(), four);
-            for (int m = 0; k + m < taps; ++m)
-                hist[k + m] = hist[k + m + taps] = four[m];
+            hn::StoreU (v[l], DF(), bands[l]->history + at);
+            hn::StoreU (v[l], DF(), bands[l]->history + at + taps);
         }
     }
     for (int l = 0; l < L; ++l)

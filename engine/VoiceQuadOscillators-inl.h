@@ -19,89 +19,186 @@ using namespace voice;
 
 // ---------------------------------------------------------------------------------------
 // Pass 3: the oscillators' phases, with SYNC, and their band-limited shapes (in double,
-// where the phases need it).
+// where the phases need it). The phases are the only chain from sample to sample: they run
+// four lanes a sample, the shapes over the widest double vectors, the samples of a group at
+// once.
+
+namespace osc
+{
+// The widest double vector, and the floats beside it (half as wide).
+using DW2 = hn::ScalableTag<double>;
+using VW2 = hn::Vec<DW2>;
+using MW2 = hn::Mask<DW2>;
+using DHalf = hn::Rebind<float, DW2>;
+constexpr int width = (int) hn::MaxLanes (DW2());
+// A group: the fewest whole samples that fill whole vectors; `parts` vectors of it.
+constexpr int parts = width >= L ? 1 : L / width;
+constexpr int groupDoubles = width * parts;
+constexpr int groupSamples = groupDoubles / L;
+static_assert (groupDoubles % L == 0 && groupSamples >= 1, "whole samples per group");
+
+// Four per-lane values repeated over the doubles of a part of a group.
+struct Pattern
+{
+    alignas (64) double x[2 * L > groupDoubles ? 2 * L : groupDoubles];
+
+    template <class Fn>
+    explicit Pattern (Fn laneValue) noexcept
+    {
+        for (std::size_t e = 0; e < sizeof x / sizeof x[0]; ++e)
+            x[e] = (double) laneValue ((int) e % L);
+    }
+    VW2 part (int p) const noexcept { return hn::Load (DW2(), x + p * width); }
+    MW2 mask (int p) const noexcept { return part (p) > hn::Zero (DW2()); }
+};
 
 // The band-limited step correction for phases t with increments dt, 1 - dt given.
-inline VD blep (const VD& t, const VD& dt, const VD& oneMinusDt) noexcept
+HWY_INLINE VW2 blep (VW2 t, VW2 dt, VW2 oneMinusDt) noexcept
 {
-    const MD low = t < dt;
-    const MD high = t > oneMinusDt;
-    if (! any (low | high))
-        return allD (0.0);
-    const VD one = allD (1.0), two = allD (2.0);
-    const VD y = select (low, t, t - one) / dt;
-    const VD lowValue = two * y - y * y - one;
-    const VD highValue = y * y + two * y + one;
-    return select (low, lowValue, select (high, highValue, allD (0.0)));
+    const DW2 d;
+    const MW2 low = t < dt;
+    const MW2 high = t > oneMinusDt;
+    if (hn::AllFalse (d, hn::Or (low, high)))
+        return hn::Zero (d);
+    const VW2 one = hn::Set (d, 1.0), two = hn::Set (d, 2.0);
+    const VW2 y = hn::IfThenElse (low, t, t - one) / dt;
+    const VW2 lowValue = two * y - y * y - one;
+    const VW2 highValue = y * y + two * y + one;
+    return hn::IfThenElse (low, lowValue, hn::IfThenElseZero (high, highValue));
 }
 
 // fracOf for x in -1..1
-inline VD wrapUnit (const VD& x) noexcept { return select (x < allD (0.0), x + allD (1.0), x); }
-
-inline VF oscillator (const OscShape& shape, const VD& t, const VD& dt, VF width) noexcept
+HWY_INLINE VW2 wrapUnit (VW2 x) noexcept
 {
-    const VD one = allD (1.0), two = allD (2.0);
-    VD out = allD (0.0);
-    if (shape.hasStep)
+    const DW2 d;
+    return hn::IfThenElse (x < hn::Zero (d), x + hn::Set (d, 1.0), x);
+}
+
+// One oscillator's lanes in a part: SAW, PULSE or TRI.
+struct Shape
+{
+    MW2 pulse, tri;
+    bool hasPulse, hasStep, hasTri;
+};
+
+HWY_INLINE VW2 shape (const Shape& s, VW2 t, VW2 dt, VW2 w) noexcept
+{
+    const DW2 d;
+    const VW2 one = hn::Set (d, 1.0), two = hn::Set (d, 2.0);
+    VW2 out = hn::Zero (d);
+    if (s.hasStep)
     {
-        const VD oneMinusDt = one - dt;
-        const VD step = blep (t, dt, oneMinusDt);
+        const VW2 oneMinusDt = one - dt;
+        const VW2 step = blep (t, dt, oneMinusDt);
         out = (two * t - one) - step; // SAW
-        if (shape.hasPulse)
+        if (s.hasPulse)
         {
-            const VD w = toDouble (width);
-            const VD naive = select (t < w, one, allD (-1.0));
-            const VD pulse = naive + step - blep (wrapUnit (t - w), dt, oneMinusDt) - (two * w - one);
-            out = select (shape.pulse, pulse, out);
+            const VW2 naive = hn::IfThenElse (t < w, one, hn::Set (d, -1.0));
+            const VW2 pulse = naive + step - blep (wrapUnit (t - w), dt, oneMinusDt) - (two * w - one);
+            out = hn::IfThenElse (s.pulse, pulse, out);
         }
     }
-    if (shape.hasTri)
-        out = select (shape.tri, allD (4.0) * absD (t - allD (0.5)) - one, out);
-    return toFloat (out);
+    if (s.hasTri)
+        out = hn::IfThenElse (s.tri, hn::Set (d, 4.0) * hn::Abs (t - hn::Set (d, 0.5)) - one, out);
+    return out;
+}
+
+// The doubles of the floats at p (as many as a vector holds).
+HWY_INLINE VW2 widen (const float* p) noexcept { return hn::PromoteTo (DW2(), hn::LoadU (DHalf(), p)); }
+} // namespace osc
+
+// The double vector of a group's part p from the group's samples, four lanes each (a
+// template so that only the branch of this target's width is compiled).
+template <class D = osc::DW2>
+HWY_INLINE hn::Vec<D> gather (const VD (&v)[osc::groupSamples], int p) noexcept
+{
+    constexpr int width = (int) hn::MaxLanes (D());
+    static_assert (width == 2 * L || width == L || width * (int) doubleParts == L, "two samples, one, or one in parts");
+    if constexpr (width == 2 * L)
+        return hn::Combine (D(), v[1 % osc::groupSamples].p[0], v[0].p[0]);
+    else
+        return v[0].p[width == L ? 0 : p];
 }
 
 // still: the increments are the same every sample (read once).
 template <bool still>
 inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int numOs) noexcept
 {
+    using namespace osc;
+    const DW2 d;
+    const DHalf dh;
+    const Pattern pulse1 ([&] (int l) { return c.pulse1.f.x[l]; }), tri1 ([&] (int l) { return c.tri1.f.x[l]; });
+    const Pattern pulse2 ([&] (int l) { return c.pulse2.f.x[l]; }), tri2 ([&] (int l) { return c.tri2.f.x[l]; });
+    const Pattern noise2 ([&] (int l) { return c.osc2Noise.f.x[l]; });
+    Shape s1[parts], s2[parts];
+    hn::Mask<DHalf> noise[parts];
+    for (int p = 0; p < parts; ++p)
+    {
+        s1[p] = { pulse1.mask (p), tri1.mask (p), c.shape1.hasPulse, c.shape1.hasStep, c.shape1.hasTri };
+        s2[p] = { pulse2.mask (p), tri2.mask (p), c.shape2.hasPulse, c.shape2.hasStep, c.shape2.hasTri };
+        noise[p] = hn::DemoteTo (dh, noise2.part (p)) > hn::Zero (dh);
+    }
+    const bool noisy = c.osc2Noise.any;
+    const VW2 wideOne = hn::Set (d, 1.0), wideHalf = hn::Set (d, 0.5);
+
     VD p1 = st.p1.v(), p2 = st.p2.v(), ps = st.ps.v();
     const MD sync = c.sync.d();
-    const MF osc2Noise = c.osc2Noise.v();
     const VD one = allD (1.0), half = allD (0.5);
-    const bool pulses = c.pulse1.any || c.pulse2.any;
     const VD inc1Still = clampD (toDouble (at (w.inc1, 0)), 1e-7, 0.45);
     const VD inc2Still = clampD (toDouble (at (w.inc2, 0)), 1e-7, 0.45);
-    for (int i = 0; i < numOs; ++i)
+    for (int i = 0; i < numOs; i += groupSamples)
     {
-        const VD inc1 = still ? inc1Still : clampD (toDouble (at (w.inc1, i)), 1e-7, 0.45);
-        const VD inc2 = still ? inc2Still : clampD (toDouble (at (w.inc2, i)), 1e-7, 0.45);
-
-        // 8. phases; with SYNC oscillator 2 restarts at the exact point oscillator 1 wrapped
-        p1 = p1 + inc1;
-        const MD wrap1 = p1 >= one;
-        p1 = select (wrap1, p1 - one, p1);
-        VD next2 = p2 + inc2;
-        if (c.sync.any)
+        // 8. phases, sample by sample; with SYNC oscillator 2 restarts at the exact point
+        // oscillator 1 wrapped. A sample past the run (the last group's) holds zeros.
+        VD t1[groupSamples], t2[groupSamples], ts[groupSamples], dt1[groupSamples], dt2[groupSamples];
+        for (int k = 0; k < groupSamples; ++k)
         {
-            const MD restart = wrap1 & sync;
-            if (any (restart))
-                next2 = select (restart, (p1 / maxD (inc1, 1e-9)) * inc2, next2);
+            if (groupSamples > 1 && i + k >= numOs)
+            {
+                t1[k] = t2[k] = ts[k] = allD (0.0);
+                dt1[k] = dt2[k] = half;
+                continue;
+            }
+            const VD inc1 = still ? inc1Still : clampD (toDouble (at (w.inc1, i + k)), 1e-7, 0.45);
+            const VD inc2 = still ? inc2Still : clampD (toDouble (at (w.inc2, i + k)), 1e-7, 0.45);
+            p1 = p1 + inc1;
+            const MD wrap1 = p1 >= one;
+            p1 = select (wrap1, p1 - one, p1);
+            VD next2 = p2 + inc2;
+            if (c.sync.any)
+            {
+                const MD restart = wrap1 & sync;
+                if (any (restart))
+                    next2 = select (restart, (p1 / maxD (inc1, 1e-9)) * inc2, next2);
+            }
+            p2 = select (next2 >= one, next2 - floorD (next2), next2);
+            ps = ps + inc1 * half;
+            ps = select (ps >= one, ps - one, ps);
+            t1[k] = p1;
+            t2[k] = p2;
+            ts[k] = ps;
+            dt1[k] = inc1;
+            dt2[k] = inc2;
         }
-        p2 = select (next2 >= one, next2 - floorD (next2), next2);
-        ps = ps + inc1 * half;
-        ps = select (ps >= one, ps - one, ps);
 
-        // 10.-13. oscillators and sub
-        const VF w1 = pulses ? at (w.pw1, i) : hn::Zero (DF());
-        const VF w2 = pulses ? at (w.pw2, i) : hn::Zero (DF());
-        put (w.o1, i, oscillator (c.shape1, p1, inc1, w1));
-        const VF o2 = oscillator (c.shape2, p2, inc2, w2);
-        put (w.o2, i, c.osc2Noise.any ? select (osc2Noise, all (1.6f) * at (w.noise, i), o2) : o2);
-        const VD dtSub = inc1 * half;
-        const VD oneMinusDtSub = one - dtSub;
-        const VD subWave = select (ps < half, one, allD (-1.0)) + blep (ps, dtSub, oneMinusDtSub)
-                           - blep (wrapUnit (ps - half), dtSub, oneMinusDtSub);
-        put (w.sub, i, toFloat (subWave));
+        // 10.-13. oscillators and sub, the group's samples at once
+        for (int p = 0; p < parts; ++p)
+        {
+            const int e = i * L + p * width;
+            const VW2 inc1 = gather (dt1, p), inc2 = gather (dt2, p);
+            const VW2 w1 = s1[p].hasPulse ? widen (w.pw1 + e) : hn::Zero (d);
+            const VW2 w2 = s2[p].hasPulse ? widen (w.pw2 + e) : hn::Zero (d);
+            hn::StoreU (hn::DemoteTo (dh, shape (s1[p], gather (t1, p), inc1, w1)), dh, w.o1 + e);
+            const auto o2 = hn::DemoteTo (dh, shape (s2[p], gather (t2, p), inc2, w2));
+            hn::StoreU (noisy ? hn::IfThenElse (noise[p], hn::Set (dh, 1.6f) * hn::LoadU (dh, w.noise + e), o2) : o2, dh,
+                        w.o2 + e);
+            const VW2 t = gather (ts, p);
+            const VW2 dtSub = inc1 * wideHalf;
+            const VW2 oneMinusDtSub = wideOne - dtSub;
+            const VW2 subWave = hn::IfThenElse (t < wideHalf, wideOne, hn::Set (d, -1.0)) + blep (t, dtSub, oneMinusDtSub)
+                                - blep (wrapUnit (t - wideHalf), dtSub, oneMinusDtSub);
+            hn::StoreU (hn::DemoteTo (dh, subWave), dh, w.sub + e);
+        }
     }
     storeD (p1, st.p1.x);
     storeD (p2, st.p2.x);

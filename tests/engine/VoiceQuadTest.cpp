@@ -76,6 +76,35 @@ std::vector<LaneCase> laneCases()
               }
           },
           { true, true, true, true } },
+        { "lfosAtZeroDepth",
+          [] (Voice::Values& v) {
+              // every LFO aimed somewhere but at zero depth: they add nothing, yet keep running
+              const int dests[4][2] = { { 3, 0 }, { 7, 9 }, { 2, 5 }, { 1, 6 } }; // CUTOFF PITCH, AMP NOISE, PW DRIVE, OSC 2 FILTER 2
+              for (int t = 0; t < 4; ++t)
+              {
+                  set (v, t, kLfo1Dest, (float) dests[t][0]);
+                  set (v, t, kLfo2Dest, (float) dests[t][1]);
+                  set (v, t, kLfo1Wave, (float) t);
+                  set (v, t, kLfo2Wave, 5.0f); // S&H
+                  set (v, t, kLfo1Rate, 40.0f + 10.0f * (float) t);
+                  set (v, t, kLfo2Rate, 60.0f);
+              }
+              set (v, 2, kOsc1Wave, 1.0f); // PULSE, so that PW counts
+          },
+          { true, true, true, true } },
+        { "zeroDepthRaisedByTheOtherLfo",
+          [] (Voice::Values& v) {
+              // an LFO at zero depth whose depth the other LFO moves still modulates
+              set (v, 0, kLfo1Dest, 10.0f); // LFO 2 DEPTH
+              set (v, 0, kLfo1Depth, 0.7f);
+              set (v, 0, kLfo1Rate, 30.0f);
+              set (v, 0, kLfo2Dest, 3.0f); // CUTOFF
+              set (v, 0, kLfo2Rate, 50.0f);
+              set (v, 1, kLfo1Dest, 7.0f); // AMP, LFO 2 at zero depth everywhere
+              set (v, 1, kLfo1Depth, 0.5f);
+              set (v, 1, kLfo1Rate, 45.0f);
+          },
+          { true, true, true, true } },
         { "idleLanes",
           [] (Voice::Values& v) {
               set (v, 1, kWeight, 1.0f);
