@@ -91,6 +91,22 @@ private:
 
     void clearEcho();
 
+    // Master gain, width, DC blocker and limiter over mix samples [from, from + n), n up to
+    // masterChunk, into n output samples; returns their peak.
+    static constexpr int masterChunk = 16;
+    float runMaster (float g, float width, float* outL, float* outR, int from, int n) noexcept;
+    template <int fixedCount>
+    float runMasterOf (float g, float width, float* outL, float* outR, int from, int count) noexcept;
+    void dcBlock (float& l, float& r) noexcept
+    {
+        const float yL = l - dcIn[0] + dcPole * dcOut[0];
+        const float yR = r - dcIn[1] + dcPole * dcOut[1];
+        dcIn[0] = l;
+        dcIn[1] = r;
+        dcOut[0] = l = yL;
+        dcOut[1] = r = yR;
+    }
+
     // The master chain over n samples of silent buses when nothing of it is on the move:
     // the outputs get zeros. Returns false (and does nothing) when it cannot.
     bool passSilence (float g, float width, float* outL, float* outR, int n) noexcept;
@@ -108,6 +124,7 @@ private:
     vesk::TapeEcho echo;
     vesk::SpaceReverb space;
 
+    static constexpr float dcPole = 0.9995f;
     float dcIn[2] = { 0.0f, 0.0f };
     float dcOut[2] = { 0.0f, 0.0f };
     float masterGain = 1.0f;
