@@ -219,7 +219,7 @@ void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
 
     bool moving = lev != levelTarget || pan != panTarget;
     float gL, gR;
-    panGains (panTarget + lfoPan, gL, gR);
+    restingPanGains (track, panTarget + lfoPan, gL, gR);
     gL *= levelTarget;
     gR *= levelTarget;
     // Silence at rest adds zeros to buses that hold no negative zero: nothing changes.
@@ -270,6 +270,19 @@ void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
         addSteady<subBlockLength> (voiceOut, mute, gL, gR, echoSend, spaceSend, mL, mR, eL, eR, sL, sR, 0, length);
     else if (i < length)
         addSteady<0> (voiceOut, mute, gL, gR, echoSend, spaceSend, mL, mR, eL, eR, sL, sR, i, length);
+}
+
+void Mixer::restingPanGains (int track, float p, float& gL, float& gR) noexcept
+{
+    // The same position as last time (most sub-blocks) gives the same gains.
+    auto& cache = panCache[track];
+    if (dsp::bitsOf (p) != dsp::bitsOf (cache.position))
+    {
+        cache.position = p;
+        panGains (p, cache.left, cache.right);
+    }
+    gL = cache.left;
+    gR = cache.right;
 }
 
 double Mixer::echoDelaySamples (double sr, float echoTime, double bpm, int beatsPerBar)

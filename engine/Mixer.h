@@ -4,6 +4,7 @@
 #include "engine/TapeEcho.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vesk::pelquen
@@ -91,6 +92,9 @@ private:
 
     void clearEcho();
 
+    // The pan law's gains for position p of a track, kept from the last call.
+    void restingPanGains (int track, float p, float& gL, float& gR) noexcept;
+
     // Master gain, width, DC blocker and limiter over mix samples [from, from + n), n up to
     // masterChunk, into n output samples; returns their peak.
     static constexpr int masterChunk = 16;
@@ -132,6 +136,12 @@ private:
     float muteGain[numTracks] = { -1.0f, -1.0f, -1.0f, -1.0f };
     float levelGain[numTracks] = { -1.0f, -1.0f, -1.0f, -1.0f };
     float panPosition[numTracks] = { -1.0f, -1.0f, -1.0f, -1.0f };
+    struct PanGains
+    {
+        float position = std::numeric_limits<float>::quiet_NaN(); // NaN: none yet
+        float left = 0.0f, right = 0.0f;
+    };
+    PanGains panCache[numTracks];
     float widthAmount = -1.0f;
     float echoFade = -1.0f;
     float spaceFade = -1.0f;

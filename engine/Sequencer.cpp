@@ -249,9 +249,11 @@ void Engine::playSteps (const Values& values, double s0, double e0) noexcept
         {
             const auto& step = track.steps[k];
             // Where the step falls comes first: most steps lie outside this sub-block, and
-            // an empty step (micro 0) falls where its slot does.
-            const double time = static_cast<double> (n) * unit + ((n & 1) != 0 ? swing * unit : 0.0)
-                              + static_cast<double> (step.micro) / 48.0 * unit;
+            // an empty step (micro 0) falls where its slot does. The slot's time is never
+            // -0, so adding a micro of 0 (+0) would not change it.
+            double time = static_cast<double> (n) * unit + ((n & 1) != 0 ? swing * unit : 0.0);
+            if (step.micro != 0)
+                time += static_cast<double> (step.micro) / 48.0 * unit;
             if (! (s <= time && time < e))
                 continue;
             if (step.isEmpty())
