@@ -38,6 +38,28 @@ inline float limit (float y)
     return y;
 }
 
+// The bus work of a whole sub-block (the engine's every call) with its count known to
+// the compiler, else of n samples.
+constexpr int subBlockLength = 16;
+
+inline void clear (float* x, int n) noexcept
+{
+    if (n == subBlockLength)
+        std::fill_n (x, subBlockLength, 0.0f);
+    else
+        std::fill_n (x, n, 0.0f);
+}
+
+inline void add (const float* __restrict from, float* __restrict to, int n) noexcept
+{
+    if (n == subBlockLength)
+        for (int i = 0; i < subBlockLength; ++i)
+            to[i] += from[i];
+    else
+        for (int i = 0; i < n; ++i)
+            to[i] += from[i];
+}
+
 // Whether any of the n samples of a or b is infinite or NaN.
 inline bool anyNonFinite (const float* a, const float* b, int n) noexcept
 {
@@ -87,7 +109,6 @@ inline void scrub (float* a, int n)
 // The steady part of a track's mix, samples [from, to): the same products per sample as
 // the moving loop, over buses that do not overlap the voice's output.
 // fixedCount > 0: the whole of [0, fixedCount), a count known to the compiler.
-constexpr int subBlockLength = 16; // the engine's sub-block
 template <int fixedCount>
 void addSteady (const float* voiceOut, float mute, float gL, float gR, float echoSend, float spaceSend,
                 float* __restrict mL, float* __restrict mR, float* __restrict eL, float* __restrict eR,
@@ -180,7 +201,7 @@ void Mixer::beginBlock (int n)
     if (n <= 0)
         return;
     for (auto* bus : { &mixL, &mixR, &echoSendL, &echoSendR, &spaceSendL, &spaceSendR })
-        std::fill_n (bus->data(), n, 0.0f);
+        clear (bus->data(), n);
 }
 
 void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
@@ -306,8 +327,8 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
 
     // The wet signal always goes through the scratch bus, so a non-finite output can be
     // told apart from the dry mix and blamed on this effect.
-    std::fill_n (fxL.data(), n, 0.0f);
-    std::fill_n (fxR.data(), n, 0.0f);
+    clear (fxL.data(), n);
+    clear (fxR.data(), n);
     const bool silent = effect.process (inL, inR, fxL.data(), fxR.data(), n, params);
 
     float* const mL = mixL.data();
@@ -316,11 +337,8 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
     {
         if (silent)
             return false; // zeros added to the mix change nothing
-        for (int i = 0; i < n; ++i)
-        {
-            mL[i] += fxL[i];
-            mR[i] += fxR[i];
-        }
+        add (fxL.data(), mL, n);
+        add (fxR.data(), mR, n);
     }
     else
     {
