@@ -19,7 +19,6 @@ constexpr float muteRampSeconds = 0.01f;
 constexpr float fadeSeconds = 0.02f;
 constexpr float masterGlide = 0.002f;  // per sample, independent of the rate
 constexpr float driveGlide = 0.005f;   // per sample, independent of the rate
-constexpr float dcPole = 0.9995f;
 constexpr float limiterKnee = 0.9f;
 constexpr float limiterCeiling = 0.99999994f; // the float just below 1: tanh rounds to 1 early
 constexpr float peakDecay = 0.85f;
@@ -39,13 +38,65 @@ inline float limit (float y)
     return y;
 }
 
-// 0 for finite buses, NaN when any of the n samples is infinite or NaN.
-inline float nonFiniteProbe (const float* a, const float* b, int n)
+// The bus work of a whole sub-block (the engine's every call) with its count known to
+// the compiler, else of n samples.
+constexpr int subBlockLength = 16;
+
+inline void clear (float* x, int n) noexcept
 {
-    float probe = 0.0f;
+    if (n == subBlockLength)
+        std::fill_n (x, subBlockLength, 0.0f);
+    else
+        std::fill_n (x, n, 0.0f);
+}
+
+inline void add (const float* __restrict from, float* __restrict to, int n) noexcept
+{
+    if (n == subBlockLength)
+        for (int i = 0; i < subBlockLength; ++i)
+            to[i] += from[i];
+    else
+        for (int i = 0; i < n; ++i)
+            to[i] += from[i];
+}
+
+// Whether any of the n samples of a or b is infinite or NaN.
+inline bool anyNonFinite (const float* a, const float* b, int n) noexcept
+{
+    // An all-ones exponent plus one carries into the sign bit.
+    std::uint32_t carry = 0;
     for (int i = 0; i < n; ++i)
-        probe += a[i] * 0.0f + b[i] * 0.0f;
-    return probe;
+        carry |= ((dsp::bitsOf (a[i]) & 0x7F800000u) + 0x00800000u) | ((dsp::bitsOf (b[i]) & 0x7F800000u) + 0x00800000u);
+    return (carry & 0x80000000u) != 0;
+}
+
+// Whether any of the n samples of a or b lies above limit in magnitude (or is NaN);
+// limit is positive.
+inline bool anyAbove (const float* a, const float* b, int n, float limit) noexcept
+{
+    // Magnitudes of floats order as their bits do.
+    const std::uint32_t top = dsp::bitsOf (limit);
+    std::uint32_t above = 0;
+    for (int i = 0; i < n; ++i)
+        above |= static_cast<std::uint32_t> ((dsp::bitsOf (a[i]) & 0x7FFFFFFFu) > top)
+               | static_cast<std::uint32_t> ((dsp::bitsOf (b[i]) & 0x7FFFFFFFu) > top);
+    return above != 0;
+}
+
+// The largest magnitude of n samples; NaNs are passed over as std::max passes them.
+inline float peakOf (const float* x, int n) noexcept
+{
+    float peak[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const float m = std::abs (x[i + k]);
+            peak[k] = m > peak[k] ? m : peak[k];
+        }
+    for (; i < n; ++i)
+        peak[0] = std::max (peak[0], std::abs (x[i]));
+    return std::max (std::max (peak[0], peak[1]), std::max (peak[2], peak[3]));
 }
 
 inline void scrub (float* a, int n)
@@ -53,6 +104,47 @@ inline void scrub (float* a, int n)
     for (int i = 0; i < n; ++i)
         if (! std::isfinite (a[i]))
             a[i] = 0.0f;
+}
+
+// The steady part of a track's mix, samples [from, to): the same products per sample as
+// the moving loop, over buses that do not overlap the voice's output.
+// fixedCount > 0: the whole of [0, fixedCount), a count known to the compiler.
+template <int fixedCount>
+void addSteady (const float* voiceOut, float mute, float gL, float gR, float echoSend, float spaceSend,
+                float* __restrict mL, float* __restrict mR, float* __restrict eL, float* __restrict eR,
+                float* __restrict sL, float* __restrict sR, int from, int end) noexcept
+{
+    const int to = fixedCount > 0 ? fixedCount : end;
+    if (voiceOut == nullptr)
+    {
+        // x is mute * 0: a zero (or NaN for an infinite gain) in every sample.
+        const float x = mute * 0.0f;
+        const float l = x * gL, r = x * gR;
+        const float el = l * echoSend, er = r * echoSend, sl = l * spaceSend, sr = r * spaceSend;
+        for (int i = from; i < to; ++i)
+        {
+            mL[i] += l;
+            mR[i] += r;
+            eL[i] += el;
+            eR[i] += er;
+            sL[i] += sl;
+            sR[i] += sr;
+        }
+        return;
+    }
+    const float* __restrict v = voiceOut;
+    for (int i = from; i < to; ++i)
+    {
+        const float x = mute * v[i];
+        const float l = x * gL;
+        const float r = x * gR;
+        mL[i] += l;
+        mR[i] += r;
+        eL[i] += l * echoSend;
+        eR[i] += r * echoSend;
+        sL[i] += l * spaceSend;
+        sR[i] += r * spaceSend;
+    }
 }
 
 inline float entry (const float* values, int track, int e, const Mixer::TrackVoice& voice)
@@ -109,7 +201,7 @@ void Mixer::beginBlock (int n)
     if (n <= 0)
         return;
     for (auto* bus : { &mixL, &mixR, &echoSendL, &echoSendR, &spaceSendL, &spaceSendR })
-        std::fill_n (bus->data(), n, 0.0f);
+        clear (bus->data(), n);
 }
 
 void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
@@ -148,7 +240,7 @@ void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
 
     bool moving = lev != levelTarget || pan != panTarget;
     float gL, gR;
-    panGains (panTarget + lfoPan, gL, gR);
+    restingPanGains (track, panTarget + lfoPan, gL, gR);
     gL *= levelTarget;
     gR *= levelTarget;
     // Silence at rest adds zeros to buses that hold no negative zero: nothing changes.
@@ -163,7 +255,10 @@ void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
     float* const sL = spaceSendL.data() + offset;
     float* const sR = spaceSendR.data() + offset;
 
-    for (int i = 0; i < length; ++i)
+    // While the mute ramps or a glide moves, sample by sample; then the gains stay put and
+    // the rest of the sub-block is the same few products per sample.
+    int i = 0;
+    for (; i < length && (mute != muteTarget || moving); ++i)
     {
         if (mute != muteTarget)
             mute = mute < muteTarget ? std::min (mute + muteStep, muteTarget) : std::max (mute - muteStep, muteTarget);
@@ -192,6 +287,23 @@ void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
         sL[i] += l * spaceSend;
         sR[i] += r * spaceSend;
     }
+    if (i == 0 && length == subBlockLength)
+        addSteady<subBlockLength> (voiceOut, mute, gL, gR, echoSend, spaceSend, mL, mR, eL, eR, sL, sR, 0, length);
+    else if (i < length)
+        addSteady<0> (voiceOut, mute, gL, gR, echoSend, spaceSend, mL, mR, eL, eR, sL, sR, i, length);
+}
+
+void Mixer::restingPanGains (int track, float p, float& gL, float& gR) noexcept
+{
+    // The same position as last time (most sub-blocks) gives the same gains.
+    auto& cache = panCache[track];
+    if (dsp::bitsOf (p) != dsp::bitsOf (cache.position))
+    {
+        cache.position = p;
+        panGains (p, cache.left, cache.right);
+    }
+    gL = cache.left;
+    gR = cache.right;
 }
 
 double Mixer::echoDelaySamples (double sr, float echoTime, double bpm, int beatsPerBar)
@@ -215,8 +327,8 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
 
     // The wet signal always goes through the scratch bus, so a non-finite output can be
     // told apart from the dry mix and blamed on this effect.
-    std::fill_n (fxL.data(), n, 0.0f);
-    std::fill_n (fxR.data(), n, 0.0f);
+    clear (fxL.data(), n);
+    clear (fxR.data(), n);
     const bool silent = effect.process (inL, inR, fxL.data(), fxR.data(), n, params);
 
     float* const mL = mixL.data();
@@ -225,11 +337,8 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
     {
         if (silent)
             return false; // zeros added to the mix change nothing
-        for (int i = 0; i < n; ++i)
-        {
-            mL[i] += fxL[i];
-            mR[i] += fxR[i];
-        }
+        add (fxL.data(), mL, n);
+        add (fxR.data(), mR, n);
     }
     else
     {
@@ -246,7 +355,7 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
             return false;
         }
     }
-    return ! std::isfinite (nonFiniteProbe (fxL.data(), fxR.data(), n));
+    return anyNonFinite (fxL.data(), fxR.data(), n);
 }
 
 void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float* outL, float* outR, int n)
@@ -276,12 +385,12 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     }
 
     // A non-finite send would live on in an effect's memory: keep it out.
-    if (! std::isfinite (nonFiniteProbe (echoSendL.data(), echoSendR.data(), n)))
+    if (anyNonFinite (echoSendL.data(), echoSendR.data(), n))
     {
         scrub (echoSendL.data(), n);
         scrub (echoSendR.data(), n);
     }
-    if (! std::isfinite (nonFiniteProbe (spaceSendL.data(), spaceSendR.data(), n)))
+    if (anyNonFinite (spaceSendL.data(), spaceSendR.data(), n))
     {
         scrub (spaceSendL.data(), n);
         scrub (spaceSendR.data(), n);
@@ -319,53 +428,14 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     const float width = values[kWidth];
     if (widthAmount < 0.0f)
         widthAmount = width;
-    const float c = smoothingCoeff;
 
     if (! (echoBad || spaceBad) && passSilence (g, width, outL, outR, n))
         return;
 
     float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        masterGain += (g - masterGain) * masterGlide;
-        if (widthAmount != width)
-        {
-            widthAmount += (width - widthAmount) * (1.0f - c);
-            if (std::abs (width - widthAmount) <= 1.0e-5f)
-                widthAmount = width;
-        }
-        const float mid = (mL[i] + mR[i]) * 0.5f;
-        const float side = (mL[i] - mR[i]) * 0.5f * widthAmount;
-        float ch[2] = { (mid + side) * masterGain, (mid - side) * masterGain };
-
-        for (int k = 0; k < 2; ++k)
-        {
-            float x = ch[k];
-            // Guard before the DC blocker: a non-finite sample must not reach its memory.
-            if (! std::isfinite (x))
-            {
-                x = 0.0f;
-                dcIn[k] = dcOut[k] = 0.0f;
-            }
-            const float y = x - dcIn[k] + dcPole * dcOut[k];
-            dcIn[k] = x;
-            dcOut[k] = y;
-            ch[k] = limit (y);
-        }
-        mL[i] = ch[0];
-        mR[i] = ch[1];
-
-        if (outR != nullptr)
-        {
-            outL[i] = ch[0];
-            outR[i] = ch[1];
-        }
-        else
-        {
-            outL[i] = (ch[0] + ch[1]) * 0.5f;
-        }
-        peak = std::max (peak, std::abs (outL[i]));
-    }
+    for (int done = 0; done < n; done += masterChunk)
+        peak = std::max (peak, runMaster (g, width, outL + done, outR != nullptr ? outR + done : nullptr, done,
+                                          std::min (masterChunk, n - done)));
     outputPeak = std::max (peak, peakDecay * outputPeak);
 
     // An effect that put out a non-finite sample starts over empty.
@@ -373,6 +443,95 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
         clearEcho();
     if (spaceBad)
         space.reset();
+}
+
+float Mixer::runMaster (float g, float width, float* outL, float* outR, int from, int n) noexcept
+{
+    // A whole chunk, the engine's every call, with its count known to the compiler.
+    return n == masterChunk ? runMasterOf<masterChunk> (g, width, outL, outR, from, masterChunk)
+                            : runMasterOf<0> (g, width, outL, outR, from, n);
+}
+
+template <int fixedCount>
+float Mixer::runMasterOf (float g, float width, float* outL, float* outR, int from, int count) noexcept
+{
+    const int n = fixedCount > 0 ? fixedCount : count;
+    // The glides, sample by sample; at rest each step gives back what it was given.
+    float gain[masterChunk], wide[masterChunk];
+    const float c = smoothingCoeff;
+    if (widthAmount == width && masterGain + (g - masterGain) * masterGlide == masterGain)
+    {
+        std::fill_n (gain, n, masterGain);
+        std::fill_n (wide, n, widthAmount);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            masterGain += (g - masterGain) * masterGlide;
+            if (widthAmount != width)
+            {
+                widthAmount += (width - widthAmount) * (1.0f - c);
+                if (std::abs (width - widthAmount) <= 1.0e-5f)
+                    widthAmount = width;
+            }
+            gain[i] = masterGain;
+            wide[i] = widthAmount;
+        }
+    }
+
+    float* const mL = mixL.data() + from;
+    float* const mR = mixR.data() + from;
+    float chL[masterChunk], chR[masterChunk];
+    for (int i = 0; i < n; ++i)
+    {
+        const float mid = (mL[i] + mR[i]) * 0.5f;
+        const float side = (mL[i] - mR[i]) * 0.5f * wide[i];
+        chL[i] = (mid + side) * gain[i];
+        chR[i] = (mid - side) * gain[i];
+    }
+
+    // The DC blockers run sample by sample. A non-finite sample must not reach their memory.
+    if (anyNonFinite (chL, chR, n))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float* const ch[2] = { chL + i, chR + i };
+            for (int k = 0; k < 2; ++k)
+                if (! std::isfinite (*ch[k]))
+                {
+                    *ch[k] = 0.0f;
+                    dcIn[k] = dcOut[k] = 0.0f;
+                }
+            dcBlock (*ch[0], *ch[1]);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            dcBlock (chL[i], chR[i]);
+    }
+
+    if (anyAbove (chL, chR, n, limiterKnee))
+        for (int i = 0; i < n; ++i)
+        {
+            chL[i] = limit (chL[i]);
+            chR[i] = limit (chR[i]);
+        }
+
+    std::copy_n (chL, n, mL);
+    std::copy_n (chR, n, mR);
+    if (outR != nullptr)
+    {
+        std::copy_n (chL, n, outL);
+        std::copy_n (chR, n, outR);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            outL[i] = (chL[i] + chR[i]) * 0.5f;
+    }
+    return peakOf (outL, n);
 }
 
 bool Mixer::passSilence (float g, float width, float* outL, float* outR, int n) noexcept

@@ -4,6 +4,7 @@
 #include "engine/TapeEcho.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vesk::pelquen
@@ -91,6 +92,25 @@ private:
 
     void clearEcho();
 
+    // The pan law's gains for position p of a track, kept from the last call.
+    void restingPanGains (int track, float p, float& gL, float& gR) noexcept;
+
+    // Master gain, width, DC blocker and limiter over mix samples [from, from + n), n up to
+    // masterChunk, into n output samples; returns their peak.
+    static constexpr int masterChunk = 16;
+    float runMaster (float g, float width, float* outL, float* outR, int from, int n) noexcept;
+    template <int fixedCount>
+    float runMasterOf (float g, float width, float* outL, float* outR, int from, int count) noexcept;
+    void dcBlock (float& l, float& r) noexcept
+    {
+        const float yL = l - dcIn[0] + dcPole * dcOut[0];
+        const float yR = r - dcIn[1] + dcPole * dcOut[1];
+        dcIn[0] = l;
+        dcIn[1] = r;
+        dcOut[0] = l = yL;
+        dcOut[1] = r = yR;
+    }
+
     // The master chain over n samples of silent buses when nothing of it is on the move:
     // the outputs get zeros. Returns false (and does nothing) when it cannot.
     bool passSilence (float g, float width, float* outL, float* outR, int n) noexcept;
@@ -108,6 +128,7 @@ private:
     vesk::TapeEcho echo;
     vesk::SpaceReverb space;
 
+    static constexpr float dcPole = 0.9995f;
     float dcIn[2] = { 0.0f, 0.0f };
     float dcOut[2] = { 0.0f, 0.0f };
     float masterGain = 1.0f;
@@ -115,6 +136,12 @@ private:
     float muteGain[numTracks] = { -1.0f, -1.0f, -1.0f, -1.0f };
     float levelGain[numTracks] = { -1.0f, -1.0f, -1.0f, -1.0f };
     float panPosition[numTracks] = { -1.0f, -1.0f, -1.0f, -1.0f };
+    struct PanGains
+    {
+        float position = std::numeric_limits<float>::quiet_NaN(); // NaN: none yet
+        float left = 0.0f, right = 0.0f;
+    };
+    PanGains panCache[numTracks];
     float widthAmount = -1.0f;
     float echoFade = -1.0f;
     float spaceFade = -1.0f;

@@ -242,16 +242,21 @@ void Engine::playSteps (const Values& values, double s0, double e0) noexcept
         const auto last = static_cast<std::int64_t> (std::floor (e / unit));
         const bool muted = values[static_cast<size_t> (paramIndex (t, kMute))] >= 0.5f;
 
-        for (auto n = std::max<std::int64_t> (first - 2, 0); n <= last + 1; ++n)
+        // The step's place in the track steps on with n (n is never negative here).
+        const auto from = std::max<std::int64_t> (first - 2, 0);
+        auto k = static_cast<int> (from % len);
+        for (auto n = from; n <= last + 1; ++n, k = k + 1 == len ? 0 : k + 1)
         {
-            const auto k = static_cast<int> (n % len);
             const auto& step = track.steps[k];
-            if (step.isEmpty())
-                continue;
-
-            const double time = static_cast<double> (n) * unit + ((n & 1) != 0 ? swing * unit : 0.0)
-                              + static_cast<double> (step.micro) / 48.0 * unit;
+            // Where the step falls comes first: most steps lie outside this sub-block, and
+            // an empty step (micro 0) falls where its slot does. The slot's time is never
+            // -0, so adding a micro of 0 (+0) would not change it.
+            double time = static_cast<double> (n) * unit + ((n & 1) != 0 ? swing * unit : 0.0);
+            if (step.micro != 0)
+                time += static_cast<double> (step.micro) / 48.0 * unit;
             if (! (s <= time && time < e))
+                continue;
+            if (step.isEmpty())
                 continue;
 
             if (n == lane.skipStep)
