@@ -572,11 +572,13 @@ std::uint32_t writeLines (SpaceReverb& r, const PieceRows& p, int from, int to) 
 // the phase would go to memory and back every sample). A size that a step leaves as it is
 // holds still; the phase stays in 0..1 and steps by less than 1, so taking off its whole
 // part is taking off 1 once it reaches it. The rows are padded with the last sample.
-void glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, ModulationSines& sines, PieceRows& p, int m) noexcept
+// Returns whether the line-length scale holds one value over the piece.
+bool glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, ModulationSines& sines, PieceRows& p, int m) noexcept
 {
     float size = r.smoothedSize;
     const float sizeTarget = b.sizeTarget, sizeCoeff = b.sizeCoeff;
     const double sizeB = b.b, sizeA = b.a;
+    bool held = true;
     if (size + (sizeTarget - size) * sizeCoeff == size)
         std::fill (p.scale, p.scale + p.lanes, std::min (size * sizeB + sizeA, longestScale));
     else
@@ -585,6 +587,7 @@ void glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Modul
         {
             size += (sizeTarget - size) * sizeCoeff;
             p.scale[i] = std::min (size * sizeB + sizeA, longestScale);
+            held = held && p.scale[i] == p.scale[0];
         }
         std::fill (p.scale + m, p.scale + p.lanes, p.scale[m - 1]);
     }
@@ -617,6 +620,28 @@ void glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Modul
     std::fill (p.sin2 + m, p.sin2 + p.lanes, p.sin2[m - 1]);
     r.modPhase = phase;
     sines = s;
+    return held;
+}
+
+// Asks for the cache lines the piece's reads will touch (the voices push the
+// lines out of the cache between calls), so that they come in while the delays are worked
+// out. The read positions are those of the piece's first sample, near enough.
+void prefetchLines (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const ModulationSines& s, int m) noexcept
+{
+    const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
+    for (int j = 0; j < SpaceReverb::numLines; ++j)
+    {
+        const float* const line = r.lineMemory.data() + r.lineStart[j];
+        const int length = r.lineLength[j];
+        const double t = b.samplesPerMs[j] * scale + (b.modWeight1[j] * s.s1 + b.modWeight2[j] * s.s2);
+        int at = r.lineIndex[j] - static_cast<int> (std::min (std::max (t, 2.0), b.maxDelay[j])) - 1;
+        if (at < 0)
+            at += length;
+        // the memory has a piece's floats more after the last line
+        for (int k = 0; k < m + 2; k += 16)
+            __builtin_prefetch (line + at + k);
+        __builtin_prefetch (line + at + m + 1);
+    }
 }
 
 // A piece takes four steps: the glide and the modulation sample by sample; every line's
@@ -633,9 +658,6 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
     float damp[lines];
     std::copy (std::begin (r.dampState), std::end (r.dampState), damp);
     const bool withShimmer = r.currentType == SpaceReverb::shimmer;
-    bool modulated[lines];
-    for (int j = 0; j < lines; ++j)
-        modulated[j] = b.modWeight1[j] != 0.0 || b.modWeight2[j] != 0.0;
 
     // The rows are not cleared (the network runs 16 samples a call in the engine); the
     // lanes a vector takes in past the samples at work get zeros where nothing was written.
@@ -645,17 +667,14 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
     {
         const int m = std::min (piece, n - done);
         p.lanes = (m + vector - 1) / vector * vector;
-        glideAndModulate (r, b, sines, p, m);
-
+        prefetchLines (r, b, sines, m);
         // While the size holds still the unmodulated lines' delays and gains do too.
-        bool sizeHeld = true;
-        for (int i = 1; i < m; ++i)
-            sizeHeld = sizeHeld && p.scale[i] == p.scale[0];
+        const bool sizeHeld = glideAndModulate (r, b, sines, p, m);
         bool held[lines];
         double shortest = 1.0e30;
         for (int j = 0; j < lines; ++j)
         {
-            held[j] = sizeHeld && ! modulated[j];
+            held[j] = sizeHeld && ! b.modulated[j];
             shortest = std::min (shortest, lineDelays (r, b, p, j, m, held[j], held[j]));
         }
         // a read at sample i of the piece reaches back to i + 1 - t
@@ -917,6 +936,7 @@ bool SpaceReverb::processNetwork (const float* inL, const float* inR, float* out
         const bool first = isCloud ? (j & 1) != 0 : j == 0;
         b.modWeight1[j] = first ? w : 0.0;
         b.modWeight2[j] = first ? 0.0 : w;
+        b.modulated[j] = w != 0.0;
     }
     HWY_DYNAMIC_DISPATCH (NetworkLanes) (*this, b, inL, inR, outL, outR, n);
     return false;
