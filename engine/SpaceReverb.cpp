@@ -199,12 +199,71 @@ inline float diffuseInput (SpaceReverb& r, InputSide& in, const SpaceReverb::Net
     written |= bits;
     return y;
 }
-// diffuseInput over m samples where SHIMMER is not at work (the input side then needs
-// nothing of the lines): the pre-delay, then each diffuser over all of them in turn.
-inline void diffusePiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* y,
-                          int m, std::uint32_t& written) noexcept
+// SHIMMER's pitch shift over samples from..to, in locals (through the reverb its state
+// would go to memory and back every sample): the shifted octave into shimmerOut and the
+// input plus it into x. Each sample writes the wet signal of the one before it, taken from
+// the outputs' rows that the lines gave for the piece.
+inline void shimmerPiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR,
+                          const float* outLeft, const float* outRight, float* x, float* shimmerOut, int from, int to,
+                          std::uint32_t& shimmerWritten) noexcept
 {
-    r.shimmerOut = 0.0f;
+    float* const line = r.shimmerLine.data();
+    const int length = static_cast<int> (r.shimmerLine.size());
+    int index = r.shimmerIndex;
+    double phase = r.shimmerPhase;
+    float wet = r.wetMono, low = r.shimmerLow, out = r.shimmerOut;
+    const double window = b.shimmerWindow, step = 1.0 / b.shimmerWindow;
+    std::uint32_t bits = 0;
+    for (int i = from; i < to; ++i)
+    {
+        line[index] = wet;
+        bits |= dsp::bitsOf (wet);
+        const double a = phase - std::floor (phase);
+        double bb = phase + 0.5;
+        bb -= std::floor (bb);
+        double posA = index - ((1.0 - a) * window + 2.0);
+        while (posA < 0.0)
+            posA += length;
+        double posB = index - ((1.0 - bb) * window + 2.0);
+        while (posB < 0.0)
+            posB += length;
+        const float q = static_cast<float> (1.0 - std::abs (2.0 * a - 1.0)) * readLinear (line, length, posA)
+                        + static_cast<float> (1.0 - std::abs (2.0 * bb - 1.0)) * readLinear (line, length, posB);
+        index = index + 1 == length ? 0 : index + 1;
+        phase += step;
+        phase -= std::floor (phase);
+        low += (q - low) * b.shimmerCoeff;
+        out = q - low;
+        shimmerOut[i] = out;
+        const float in = (inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f);
+        x[i] = in * 0.5f + dsp::saturate (2.0f * out);
+        wet = (outLeft[i] + outRight[i]) * 0.5f;
+    }
+    r.shimmerIndex = index;
+    r.shimmerPhase = phase;
+    r.wetMono = wet;
+    r.shimmerLow = low;
+    r.shimmerOut = out;
+    shimmerWritten |= bits;
+}
+
+// The lines' input over samples from..to where SHIMMER is not at work.
+inline void plainInput (const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* x, float* shimmerOut,
+                        int from, int to) noexcept
+{
+    for (int i = from; i < to; ++i)
+    {
+        x[i] = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
+        shimmerOut[i] = 0.0f;
+    }
+}
+
+// The pre-delay and the diffusers over samples from..to of x, into y: the pre-delay, then
+// each diffuser over all of them in turn (each one's memory is its own; nothing of the lines
+// is needed).
+inline void diffusePiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* x, float* y, int from, int to,
+                          std::uint32_t& written) noexcept
+{
     std::uint32_t bits = 0;
     const int preDelayLength = static_cast<int> (r.preDelayLine.size());
     float* const pre = r.preDelayLine.data();
@@ -212,11 +271,10 @@ inline void diffusePiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, co
     int readAt = w - b.preDelay;
     if (readAt < 0)
         readAt += preDelayLength;
-    for (int i = 0; i < m; ++i)
+    for (int i = from; i < to; ++i)
     {
-        const float x = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
-        pre[w] = x;
-        bits |= dsp::bitsOf (x);
+        pre[w] = x[i];
+        bits |= dsp::bitsOf (x[i]);
         y[i] = pre[readAt];
         w = w + 1 == preDelayLength ? 0 : w + 1;
         readAt = readAt + 1 == preDelayLength ? 0 : readAt + 1;
@@ -229,9 +287,9 @@ inline void diffusePiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, co
         const int length = r.diffuserLength[k];
         const float c = b.diffusion;
         int idx = r.diffuserIndex[k];
-        for (int i = 0; i < m;)
+        for (int i = from; i < to;)
         {
-            const int run = std::min (m - i, length - idx);
+            const int run = std::min (to - i, length - idx);
             float* const at = mem + idx;
             for (int e = 0; e < run; ++e)
             {
@@ -350,7 +408,7 @@ struct PieceRows
     std::int32_t at[SpaceReverb::numLines][room];
     float fraction[SpaceReverb::numLines][room], gain[SpaceReverb::numLines][room];
     float read[SpaceReverb::numLines][room], damped[SpaceReverb::numLines][room], wrote[SpaceReverb::numLines][room];
-    float fed[room], shimmerOut[room], outLeft[room], outRight[room];
+    float input[room], fed[room], shimmerOut[room], outLeft[room], outRight[room];
     float heldGain[SpaceReverb::numLines];
     int lanes; // the piece's samples rounded up to whole float vectors: what the rows cover
     int first[SpaceReverb::numLines];     // the whole part of the piece's first read position
@@ -380,7 +438,6 @@ double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Pie
     };
     const VS steadyDelay = steady ? hn::Set (ds, hn::GetLane (delay (0))) : zero;
     VS shortest = hn::Set (ds, 1.0e30);
-    bool straight = true;
     double first = 0.0;
     for (int i = 0; i < p.lanes; i += lanes)
     {
@@ -393,8 +450,6 @@ double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Pie
         hn::StoreU (hn::DemoteTo (di, whole), di, p.at[j] + i);
         if (i == 0)
             first = hn::GetLane (whole);
-        if (i < m)
-            straight = straight && hn::AllTrue (ds, hn::Or (whole == hn::Iota (ds, first + i), hn::Not (hn::FirstN (ds, static_cast<std::size_t> (m - i)))));
         if (! b.freeze && ! held)
             hn::StoreU (exp2Split (t * log2Decay), df, p.gain[j] + i);
         else if (! b.freeze && i == 0)
@@ -403,7 +458,16 @@ double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Pie
         index = hn::IfThenElse (index >= length, index - length, index);
     }
     p.first[j] = static_cast<int> (first);
-    p.straight[j] = straight && p.first[j] + m < r.lineLength[j];
+    // straight: the whole parts of the piece's samples run first, first + 1, ...
+    const hn::ScalableTag<std::int32_t> dw;
+    const int wide = static_cast<int> (hn::Lanes (dw));
+    auto off = hn::Zero (dw);
+    for (int i = 0; i < m; i += wide)
+    {
+        const auto step = hn::Xor (hn::LoadU (dw, p.at[j] + i), hn::Iota (dw, p.first[j] + i));
+        off = hn::Or (off, hn::IfThenElseZero (hn::FirstN (dw, static_cast<std::size_t> (m - i)), step));
+    }
+    p.straight[j] = hn::AllTrue (dw, hn::Eq (off, hn::Zero (dw))) && p.first[j] + m < r.lineLength[j];
     return hn::GetLane (hn::MinOfLanes (ds, shortest));
 }
 
@@ -514,11 +578,13 @@ std::uint32_t writeLines (SpaceReverb& r, const PieceRows& p, int from, int to) 
 // the phase would go to memory and back every sample). A size that a step leaves as it is
 // holds still; the phase stays in 0..1 and steps by less than 1, so taking off its whole
 // part is taking off 1 once it reaches it. The rows are padded with the last sample.
-void glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, ModulationSines& sines, PieceRows& p, int m) noexcept
+// Returns whether the line-length scale holds one value over the piece.
+bool glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, ModulationSines& sines, PieceRows& p, int m) noexcept
 {
     float size = r.smoothedSize;
     const float sizeTarget = b.sizeTarget, sizeCoeff = b.sizeCoeff;
     const double sizeB = b.b, sizeA = b.a;
+    bool held = true;
     if (size + (sizeTarget - size) * sizeCoeff == size)
         std::fill (p.scale, p.scale + p.lanes, std::min (size * sizeB + sizeA, longestScale));
     else
@@ -527,6 +593,7 @@ void glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Modul
         {
             size += (sizeTarget - size) * sizeCoeff;
             p.scale[i] = std::min (size * sizeB + sizeA, longestScale);
+            held = held && p.scale[i] == p.scale[0];
         }
         std::fill (p.scale + m, p.scale + p.lanes, p.scale[m - 1]);
     }
@@ -559,6 +626,28 @@ void glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Modul
     std::fill (p.sin2 + m, p.sin2 + p.lanes, p.sin2[m - 1]);
     r.modPhase = phase;
     sines = s;
+    return held;
+}
+
+// Asks for the cache lines the piece's reads will touch (the voices push the
+// lines out of the cache between calls), so that they come in while the delays are worked
+// out. The read positions are those of the piece's first sample, near enough.
+void prefetchLines (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const ModulationSines& s, int m) noexcept
+{
+    const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
+    for (int j = 0; j < SpaceReverb::numLines; ++j)
+    {
+        const float* const line = r.lineMemory.data() + r.lineStart[j];
+        const int length = r.lineLength[j];
+        const double t = b.samplesPerMs[j] * scale + (b.modWeight1[j] * s.s1 + b.modWeight2[j] * s.s2);
+        int at = r.lineIndex[j] - static_cast<int> (std::min (std::max (t, 2.0), b.maxDelay[j])) - 1;
+        if (at < 0)
+            at += length;
+        // the memory has a piece's floats more after the last line
+        for (int k = 0; k < m + 2; k += 16)
+            __builtin_prefetch (line + at + k);
+        __builtin_prefetch (line + at + m + 1);
+    }
 }
 
 // A piece takes four steps: the glide and the modulation sample by sample; every line's
@@ -570,15 +659,11 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                  float* outR, int n) noexcept
 {
     constexpr int lines = SpaceReverb::numLines;
-    InputSide input (r); // SHIMMER's per-sample input side; diffusePiece works on the reverb itself
     ModulationSines sines (r.modPhase, b.rotation);
     std::uint32_t written = 0, shimmerWritten = 0;
     float damp[lines];
     std::copy (std::begin (r.dampState), std::end (r.dampState), damp);
     const bool withShimmer = r.currentType == SpaceReverb::shimmer;
-    bool modulated[lines];
-    for (int j = 0; j < lines; ++j)
-        modulated[j] = b.modWeight1[j] != 0.0 || b.modWeight2[j] != 0.0;
 
     // The rows are not cleared (the network runs 16 samples a call in the engine); the
     // lanes a vector takes in past the samples at work get zeros where nothing was written.
@@ -588,17 +673,14 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
     {
         const int m = std::min (piece, n - done);
         p.lanes = (m + vector - 1) / vector * vector;
-        glideAndModulate (r, b, sines, p, m);
-
+        prefetchLines (r, b, sines, m);
         // While the size holds still the unmodulated lines' delays and gains do too.
-        bool sizeHeld = true;
-        for (int i = 1; i < m; ++i)
-            sizeHeld = sizeHeld && p.scale[i] == p.scale[0];
+        const bool sizeHeld = glideAndModulate (r, b, sines, p, m);
         bool held[lines];
         double shortest = 1.0e30;
         for (int j = 0; j < lines; ++j)
         {
-            held[j] = sizeHeld && ! modulated[j];
+            held[j] = sizeHeld && ! b.modulated[j];
             shortest = std::min (shortest, lineDelays (r, b, p, j, m, held[j], held[j]));
         }
         // a read at sample i of the piece reaches back to i + 1 - t
@@ -609,10 +691,13 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                 std::fill (p.gain[j] + p.lanes, p.gain[j] + p.lanes + vector, 0.0f);
         // without SHIMMER the input side runs ahead over the whole piece
         std::fill (p.fed + (b.shimmer ? 0 : m), p.fed + p.lanes + vector, 0.0f);
+        const float* const pieceL = inL != nullptr ? inL + done : nullptr;
+        const float* const pieceR = inR != nullptr ? inR + done : nullptr;
         if (! b.shimmer)
         {
-            diffusePiece (r, b, inL != nullptr ? inL + done : nullptr, inR != nullptr ? inR + done : nullptr, p.fed, m, written);
-            std::fill (p.shimmerOut, p.shimmerOut + m, r.shimmerOut);
+            r.shimmerOut = 0.0f;
+            plainInput (b, pieceL, pieceR, p.input, p.shimmerOut, 0, m);
+            diffusePiece (r, b, p.input, p.fed, 0, m, written);
         }
 
         for (int from = 0; from < m; from += stride)
@@ -631,14 +716,8 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
             mixLines (b, p, held, from, to, ! b.shimmer);
             if (b.shimmer)
             {
-                for (int i = from; i < to; ++i)
-                {
-                    const int k = done + i;
-                    const float x = (inL != nullptr ? inL[k] : 0.0f) + (inR != nullptr ? inR[k] : 0.0f);
-                    p.fed[i] = diffuseInput (r, input, b, x * 0.5f, written, shimmerWritten);
-                    p.shimmerOut[i] = r.shimmerOut;
-                    r.wetMono = (p.outLeft[i] + p.outRight[i]) * 0.5f;
-                }
+                shimmerPiece (r, b, pieceL, pieceR, p.outLeft, p.outRight, p.input, p.shimmerOut, from, to, shimmerWritten);
+                diffusePiece (r, b, p.input, p.fed, from, to, written);
                 addFeed (p, from, to);
             }
             for (int i = from; i < to; ++i)
@@ -656,8 +735,6 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
             written |= writeLines (r, p, from, to);
         }
     }
-    if (b.shimmer)
-        input.storeTo (r);
     std::copy (damp, damp + lines, r.dampState);
     r.noteWritten (written, shimmerWritten, n, b.shimmer);
 }
@@ -865,6 +942,7 @@ bool SpaceReverb::processNetwork (const float* inL, const float* inR, float* out
         const bool first = isCloud ? (j & 1) != 0 : j == 0;
         b.modWeight1[j] = first ? w : 0.0;
         b.modWeight2[j] = first ? 0.0 : w;
+        b.modulated[j] = w != 0.0;
     }
     HWY_DYNAMIC_DISPATCH (NetworkLanes) (*this, b, inL, inR, outL, outR, n);
     return false;

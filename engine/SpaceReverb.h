@@ -67,6 +67,7 @@ public:
         double rotation[4];               // sin and cos of one modulation step, of each sine
         double samplesPerMs[numLines], maxDelay[numLines];
         double modWeight1[numLines], modWeight2[numLines]; // of the two modulation sines
+        bool modulated[numLines];                          // either weight is not zero
         bool freeze, shimmer;
     };
 
