@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vesk::pelquen
 {
@@ -116,6 +117,8 @@ void Voice::setRate (double rate) noexcept
     gateCoeff = (float) dsp::onePoleCoeff (0.0015, F);
     smoothCoeff = (float) dsp::onePoleCoeff (0.004, F);
     env = EnvCoeffs {};
+    settings.valid = false;
+    filter2Start.validG = filter2Start.validGain = false;
     cachedGlide = -1.0f;
     glideCoeff = 1.0;
 }
@@ -262,47 +265,46 @@ inline float filter2Gain (const float* smoothed) noexcept
 }
 } // namespace
 
-Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& clock) noexcept
+void Voice::updateSettings (const Values& values, int track, int beatsPerBar) noexcept
 {
-    Block b;
-    const double F = osRate;
-    // The track's entries through the locks, as read() gives them: the entries named here
-    // are all in range, so only the lock and the block of the entry are looked at.
+    // The track's entries through the locks, as read() gives them.
+    Settings::Key k;
     const int t = clamp (track, 0, kNumTracks - 1);
     const float* const firstBlock = values.data() + paramIndex (t, 0);
-    const float* const secondBlock = values.data() + paramIndex (t, kTrackFirstBlock) - kTrackFirstBlock;
-    auto raw = [&] (int entry) {
-        if ((lockMask >> entry) & 1u)
-            return locks[entry];
-        return entry < kTrackFirstBlock ? firstBlock[entry] : secondBlock[entry];
-    };
-    auto P = [&] (int entry) { return finiteOr0 (raw (entry)); };
-    auto choice = [&] (int entry, int lo, int hi) { return clamp (dsp::roundHalfEven (raw (entry)), lo, hi); };
-
-    b.glideCoeff = 1.0;
-    if (glide >= 0.001f)
+    const float* const secondBlock = values.data() + paramIndex (t, kTrackFirstBlock);
+    std::copy (firstBlock, firstBlock + kTrackFirstBlock, k.entries);
+    std::copy (secondBlock, secondBlock + (kNumTrackEntries - kTrackFirstBlock), k.entries + kTrackFirstBlock);
+    for (std::uint64_t m = lockMask & ((std::uint64_t (1) << kNumTrackEntries) - 1); m != 0; m &= m - 1)
     {
-        if (glide != cachedGlide)
-        {
-            cachedGlide = glide;
-            glideCoeff = 1.0 - std::exp (-1.0 / (glide * F / 3.0));
-        }
-        b.glideCoeff = glideCoeff;
+        const int e = __builtin_ctzll (m);
+        k.entries[e] = locks[e];
     }
+    k.velocity = velocity;
+    k.accent = accent;
+    k.targetNote = targetNote;
+    k.noteRandom = noteRandom[0];
+    k.beatsPerBar = beatsPerBar;
+    static_assert (sizeof (Settings::Key) == (kNumTrackEntries + 5) * 4, "no padding: keys compare as bytes");
+    if (settings.valid && std::memcmp (&k, &settings.key, sizeof k) == 0)
+        return;
+    settings.key = k;
+    settings.valid = true;
+    computeSettings();
+}
+
+void Voice::computeSettings() noexcept
+{
+    Block& b = settings.block;
+    const double F = osRate;
+    const float* const e = settings.key.entries;
+    auto raw = [e] (int entry) { return e[entry]; };
+    auto P = [e] (int entry) { return finiteOr0 (e[entry]); };
+    auto choice = [e] (int entry, int lo, int hi) { return clamp (dsp::roundHalfEven (e[entry]), lo, hi); };
+
     b.targetNote = targetNote;
 
-    // Drift: new targets every 25 sub-blocks, approached by 4 % per sub-block.
-    const std::int32_t oldCounter = driftCounter++;
-    if (oldCounter > 23)
-    {
-        driftCounter = 0;
-        for (auto& t : driftTarget)
-            t = dsp::randomBipolar (seed);
-    }
-    for (int i = 0; i < 3; ++i)
-        drift[i] += (driftTarget[i] - drift[i]) * 0.04f;
-
     const float driftAmt = P (kDrift);
+    settings.driftAmt = driftAmt;
     const float timeScale = 1.0f + driftAmt * 0.14f * noteRandom[0];
     {
         const float times[6] = { P (kFAttack) * timeScale, P (kFDecay) * timeScale, P (kFRelease) * timeScale,
@@ -313,7 +315,7 @@ Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& 
     b.filterSustain = P (kFSustain);
     b.ampSustain = P (kASustain);
 
-    // LFOs: synced ones take their phase from the clock, free ones carry on.
+    // LFOs: synced ones take their phase from the clock (prepareBlock), free ones carry on.
     const int syncEntry[2] = { kLfo1Sync, kLfo2Sync };
     const int rateEntry[2] = { kLfo1Rate, kLfo2Rate };
     const int waveEntry[2] = { kLfo1Wave, kLfo2Wave };
@@ -321,15 +323,17 @@ Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& 
     for (int k = 0; k < 2; ++k)
     {
         auto& lfo = b.lfo[k];
-        const double C = getLfoSyncBeats (choice (syncEntry[k], 0, 11), clock.beatsPerBar);
+        const double C = getLfoSyncBeats (choice (syncEntry[k], 0, 11), settings.key.beatsPerBar);
+        settings.syncBeats[k] = C;
         lfo.wave = choice (waveEntry[k], 0, 5);
         lfo.dest = dsp::roundHalfEven (raw (destEntry[k]));
         lfo.synced = C > 0.0;
-        lfo.start = lfo.synced ? clock.position / C : 0.0;
-        lfo.inc = lfo.synced ? (clock.tempo / 60.0 / F) / C : P (rateEntry[k]) / F;
+        lfo.start = 0.0;
+        lfo.inc = lfo.synced ? 0.0 : P (rateEntry[k]) / F;
     }
 
     const float keyTrack = P (kKey) * (targetNote - 60.0f) / 12.0f;
+    settings.keyTrack = keyTrack;
     b.filter2Type = dsp::roundHalfEven (raw (kF2Type));
     auto& logs = frequencyLogs;
     const float cutoffIn = P (kCutoff), f2In = P (kF2Freq);
@@ -353,7 +357,6 @@ Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& 
         }
         logs.log2F2 = std::log2 (std::max (f2, 20.0f));
     }
-    const float cutoffBase = logs.cutoffBase;
 
     b.envDepth = P (kEnvAmount) * 8.0f * (0.6f + 0.4f * velocity) * (1.0f + 0.35f * accent);
     b.thumpAmount = P (kThump);
@@ -362,15 +365,9 @@ Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& 
     b.maxFilter2 = (float) (0.24 * F);
     b.filter2Damping = 2.0f - 1.9f * P (kF2Res);
 
-    const float target[numSmoothed] = { cutoffBase, P (kResonance), P (kDrive), logs.log2F2, P (kWeight),
+    const float target[numSmoothed] = { logs.cutoffBase, P (kResonance), P (kDrive), logs.log2F2, P (kWeight),
                                         P (kLfo1Depth), P (kLfo2Depth), P (kResBass) };
-    if (snap)
-    {
-        std::copy (target, target + numSmoothed, smoothed);
-        snap = false;
-    }
     std::copy (target, target + numSmoothed, b.target);
-    b.smoothing = ! std::equal (target, target + numSmoothed, smoothed);
 
     b.wave1 = choice (kOsc1Wave, 0, 2);
     b.wave2 = choice (kOsc2Wave, 0, 3);
@@ -395,25 +392,103 @@ Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& 
     b.velocityGain = 0.35f + 0.65f * velocity;
     b.accentGain = 0.6f * (1.0f + 0.25f * accent);
 
-    b.drift1 = 0.12f * driftAmt * drift[0];
-    b.drift2 = 0.1f * driftAmt * drift[1];
-    b.cutoffOffset = keyTrack + driftAmt * (0.18f * drift[2] + 0.12f * noteRandom[1]);
     b.incScale = (float) (440.0 / F);
     b.piOverF = dsp::pi / (float) F;
-    b.gateTarget = gate ? 1.0f : 0.0f;
-
     b.filter2Modulated = b.lfo[0].dest == destFilter2 || b.lfo[1].dest == destFilter2;
-    b.filter2G = filter2G (b, smoothed[smFilter2]);
-    b.filter2Gain = filter2Gain (smoothed);
-    // Below G = 1/2 (cutoffs under a quarter of F) a stage's state never leaves the bounds of
-    // its input and its start, and the first stage's clipper bounds the rest by 1.
-    b.fastLadder = b.maxCutoff <= 0.24f * (float) F && std::abs (ladder[0]) <= 2.8f && std::abs (ladder[1]) <= 2.8f
-                   && std::abs (ladder[2]) <= 2.8f;
+    settings.fastRate = b.maxCutoff <= 0.24f * (float) F;
 
     b.thumpDecay = thumpDecay;
     b.weightCoeff = weightCoeff;
     b.gateCoeff = gateCoeff;
     b.smoothCoeff = smoothCoeff;
+}
+
+namespace
+{
+inline std::uint32_t bitsOf (float v) noexcept
+{
+    std::uint32_t u;
+    std::memcpy (&u, &v, sizeof u);
+    return u;
+}
+} // namespace
+
+Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& clock) noexcept
+{
+    const double F = osRate;
+    updateSettings (values, track, clock.beatsPerBar);
+    Block b = settings.block;
+
+    b.glideCoeff = 1.0;
+    if (glide >= 0.001f)
+    {
+        if (glide != cachedGlide)
+        {
+            cachedGlide = glide;
+            glideCoeff = 1.0 - std::exp (-1.0 / (glide * F / 3.0));
+        }
+        b.glideCoeff = glideCoeff;
+    }
+
+    // Drift: new targets every 25 sub-blocks, approached by 4 % per sub-block.
+    const std::int32_t oldCounter = driftCounter++;
+    if (oldCounter > 23)
+    {
+        driftCounter = 0;
+        for (auto& t : driftTarget)
+            t = dsp::randomBipolar (seed);
+    }
+    for (int i = 0; i < 3; ++i)
+        drift[i] += (driftTarget[i] - drift[i]) * 0.04f;
+
+    for (int k = 0; k < 2; ++k)
+    {
+        auto& lfo = b.lfo[k];
+        if (! lfo.synced)
+            continue;
+        const double C = settings.syncBeats[k];
+        lfo.start = clock.position / C;
+        lfo.inc = (clock.tempo / 60.0 / F) / C;
+    }
+
+    if (snap)
+    {
+        std::copy (b.target, b.target + numSmoothed, smoothed);
+        snap = false;
+    }
+    b.smoothing = ! std::equal (b.target, b.target + numSmoothed, smoothed);
+
+    const float driftAmt = settings.driftAmt;
+    b.drift1 = 0.12f * driftAmt * drift[0];
+    b.drift2 = 0.1f * driftAmt * drift[1];
+    b.cutoffOffset = settings.keyTrack + driftAmt * (0.18f * drift[2] + 0.12f * noteRandom[1]);
+    b.gateTarget = gate ? 1.0f : 0.0f;
+
+    // The second filter's values at the block start, worked out again when what they come
+    // from moves.
+    auto& f2 = filter2Start;
+    if (! f2.validG || bitsOf (smoothed[smFilter2]) != f2.f2)
+    {
+        f2.f2 = bitsOf (smoothed[smFilter2]);
+        f2.validG = true;
+        f2.g = filter2G (b, smoothed[smFilter2]);
+    }
+    const std::uint32_t drive = bitsOf (smoothed[smDrive]), res = bitsOf (smoothed[smResonance]),
+                        resBass = bitsOf (smoothed[smResBass]);
+    if (! f2.validGain || drive != f2.drive || res != f2.res || resBass != f2.resBass)
+    {
+        f2.drive = drive;
+        f2.res = res;
+        f2.resBass = resBass;
+        f2.validGain = true;
+        f2.gain = filter2Gain (smoothed);
+    }
+    b.filter2G = f2.g;
+    b.filter2Gain = f2.gain;
+    // Below G = 1/2 (cutoffs under a quarter of F) a stage's state never leaves the bounds of
+    // its input and its start, and the first stage's clipper bounds the rest by 1.
+    b.fastLadder = settings.fastRate && std::abs (ladder[0]) <= 2.8f && std::abs (ladder[1]) <= 2.8f
+                   && std::abs (ladder[2]) <= 2.8f;
     return b;
 }
 

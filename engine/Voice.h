@@ -263,5 +263,37 @@ private:
         float cutoffBase = 0.0f, log2F2 = 0.0f;
     };
     FrequencyLogs frequencyLogs;
+
+    // What prepareBlock works out from the track's entries (through the locks) and the note
+    // alone, kept with those inputs and worked out again only when one of them changes bit
+    // for bit (or the rate does).
+    struct Settings
+    {
+        struct Key
+        {
+            float entries[kNumTrackEntries];
+            float velocity, accent, targetNote, noteRandom;
+            std::int32_t beatsPerBar;
+        };
+        Key key {};
+        bool valid = false;
+        Block block;          // the fields that depend on the key alone
+        double syncBeats[2] {}; // each LFO's cycle in beats, 0 when free
+        float driftAmt = 0.0f, keyTrack = 0.0f;
+        bool fastRate = false;  // the rate keeps every cutoff under a quarter of it
+    };
+    Settings settings;
+    // FILTER 2's coefficient and input gain at the block start, kept with the bits of the
+    // smoothed values they come from.
+    struct Filter2Start
+    {
+        std::uint32_t f2 = 0, drive = 0, res = 0, resBass = 0;
+        bool validG = false, validGain = false;
+        float g = 0.0f, gain = 1.0f;
+    };
+    Filter2Start filter2Start;
+
+    void updateSettings (const Values& values, int track, int beatsPerBar) noexcept;
+    void computeSettings() noexcept;
 };
 } // namespace vesk::pelquen

@@ -150,208 +150,126 @@ constexpr int wideStep() noexcept { return (int) hn::MaxLanes (DW()) / L; }
 // ---------------------------------------------------------------------------------------
 // Set-up: the blocks and voices, lane by lane.
 
-// An idle lane computes from zeros; its results are never read.
-const Voice::Block& idleBlock() noexcept
+// One rendering lane's column of the constants. A flag's `any` is set here; the passes read
+// only what is set here, the rest stays zero.
+inline void gatherLane (Consts& c, const Voice::Block& b, int l) noexcept
 {
-    static const Voice::Block zeros = [] {
-        Voice::Block b;
-        std::memset (static_cast<void*> (&b), 0, sizeof b);
-        return b;
-    }();
-    return zeros;
-}
-
-// The four blocks as 32-bit words, word k of lane l at [k][l]: a float field of the block
-// is then its four lanes in one row.
-struct BlockWords
-{
-    static constexpr int count = (int) (sizeof (Voice::Block) / sizeof (float)) / L * L; // whole rows of four
-    alignas (16) float row[count][L];
-
-    explicit BlockWords (const Voice::Block* const (&src)[L]) noexcept
-    {
-        for (int k = 0; k < count; k += L)
-        {
-            VF v[L];
-            for (int l = 0; l < L; ++l)
-                v[l] = hn::LoadU (DF(), reinterpret_cast<const float*> (src[l]) + k);
-            hn::StoreInterleaved4 (v[0], v[1], v[2], v[3], DF(), &row[k][0]);
-        }
-    }
-
-    // The four lanes of the float at byte offset `offset`.
-    void read (Four& f, std::size_t offset) const noexcept
-    {
-        hn::Store (hn::Load (DF(), row[offset / sizeof (float)]), DF(), f.x);
-    }
-};
-
-void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering) noexcept
-{
-    const Voice::Block* src[L];
-    for (int l = 0; l < L; ++l)
-        src[l] = rendering[l] ? &blocks[l] : &idleBlock();
-    const BlockWords words (src);
-    auto each = [&] (Four& f, auto fn) {
-        for (int l = 0; l < L; ++l)
-            f.x[l] = (float) fn (*src[l]);
+    auto set = [l] (Flag& f) {
+        f.f.x[l] = 1.0f;
+        f.any = true;
     };
-    // A float field: its row of the words where the block has one, else lane by lane.
-#define VESK_FLOAT_FIELD(four, field)                                                                                  \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        static_assert (std::is_same_v<std::decay_t<decltype (std::declval<const Voice::Block&>().field)>, float>, "a float field"); \
-        constexpr std::size_t offset = offsetof (Voice::Block, field);                                                 \
-        if constexpr (offset / sizeof (float) < (std::size_t) BlockWords::count)                                       \
-            words.read (four, offset);                                                                                 \
-        else                                                                                                           \
-            each (four, [] (const Voice::Block& b) { return b.field; });                                               \
-    } while (false)
-    // The four lanes of the 32-bit word at byte offset `offset`.
-    auto wordAt = [&] (std::size_t offset) {
-        if (offset / sizeof (float) < (std::size_t) BlockWords::count)
-            return hn::BitCast (DU(), hn::Load (DF(), words.row[offset / sizeof (float)]));
-        alignas (16) std::uint32_t four[L];
-        for (int l = 0; l < L; ++l)
-            std::memcpy (&four[l], reinterpret_cast<const char*> (src[l]) + offset, sizeof four[l]);
-        return hn::Load (DU(), four);
-    };
-    // A double field: its low and high words side by side.
-    auto eachD = [&] (FourD& f, std::size_t offset) {
-        const VU lo = wordAt (offset), hi = wordAt (offset + sizeof (float));
-        alignas (16) std::uint32_t bits[2 * L];
-        hn::Store (hn::InterleaveLower (DU(), lo, hi), DU(), bits);
-        hn::Store (hn::InterleaveUpper (DU(), lo, hi), DU(), bits + L);
-        std::memcpy (f.x, bits, sizeof f.x);
-    };
-    alignas (16) float renderingLanes[L];
-    for (int l = 0; l < L; ++l)
-        renderingLanes[l] = rendering[l] ? 1.0f : 0.0f;
-    const MF live = hn::Load (DF(), renderingLanes) > hn::Zero (DF());
-    auto flag = [&] (Flag& f, MF on) {
-        on = hn::And (on, live);
-        hn::Store (hn::IfThenElseZero (on, all (1.0f)), DF(), f.f.x);
-        f.any = ! hn::AllFalse (DF(), on);
-    };
-    // The lanes of an int field equal to v, and those of a bool field that are set.
-    auto equals = [&] (std::size_t offset, int v) {
-        return hn::RebindMask (DF(), wordAt (offset) == hn::Set (DU(), (std::uint32_t) v));
-    };
-    auto isSet = [&] (std::size_t offset) {
-        const std::size_t byte = offset % sizeof (float);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        const int shift = (int) (8 * (sizeof (float) - 1 - byte));
-#else
-        const int shift = (int) (8 * byte);
-#endif
-        const VU b = hn::And (hn::ShiftRightSame (wordAt (offset - byte), shift), hn::Set (DU(), 0xFFu));
-        return hn::RebindMask (DF(), b != hn::Zero (DU()));
-    };
-#define VESK_INT_FIELD(field) offsetof (Voice::Block, field)
-    using B = const Voice::Block&;
-
-    static_assert (numSmoothed == 8, "the smoothed targets by name");
-    VESK_FLOAT_FIELD (c.target[0], target[0]);
-    VESK_FLOAT_FIELD (c.target[1], target[1]);
-    VESK_FLOAT_FIELD (c.target[2], target[2]);
-    VESK_FLOAT_FIELD (c.target[3], target[3]);
-    VESK_FLOAT_FIELD (c.target[4], target[4]);
-    VESK_FLOAT_FIELD (c.target[5], target[5]);
-    VESK_FLOAT_FIELD (c.target[6], target[6]);
-    VESK_FLOAT_FIELD (c.target[7], target[7]);
-    VESK_FLOAT_FIELD (c.smoothCoeff, smoothCoeff);
-    c.smoothing = false;
-    for (int l = 0; l < L; ++l)
-        c.smoothing = c.smoothing || (rendering[l] && blocks[l].smoothing);
+    for (int j = 0; j < numSmoothed; ++j)
+        c.target[j].x[l] = b.target[j];
+    c.smoothCoeff.x[l] = b.smoothCoeff;
+    c.smoothing = c.smoothing || b.smoothing;
     for (int k = 0; k < 2; ++k)
     {
         auto& f = c.lfo[k];
-        const std::size_t at = offsetof (Voice::Block, lfo) + (std::size_t) k * sizeof (Voice::Block::Lfo);
-        flag (f.synced, isSet (at + offsetof (Voice::Block::Lfo, synced)));
-        eachD (f.start, at + offsetof (Voice::Block::Lfo, start));
-        eachD (f.inc, at + offsetof (Voice::Block::Lfo, inc));
-        const std::size_t wave = at + offsetof (Voice::Block::Lfo, wave), dest = at + offsetof (Voice::Block::Lfo, dest);
-        flag (f.shape.tri, equals (wave, 1));
-        flag (f.shape.square, equals (wave, 2));
-        flag (f.shape.saw, equals (wave, 3));
-        flag (f.shape.ramp, equals (wave, 4));
-        flag (f.shape.hold, equals (wave, 5));
-        Flag sine;
-        flag (sine, equals (wave, 0));
-        f.shape.hasSine = sine.any;
-        for (int d = 0; d <= destOtherDepth; ++d)
-            flag (f.dest[d], equals (dest, d));
+        const auto& lfo = b.lfo[k];
+        if (lfo.synced)
+            set (f.synced);
+        f.start.x[l] = lfo.start;
+        f.inc.x[l] = lfo.inc;
+        switch (lfo.wave)
+        {
+            case 0: f.shape.hasSine = true; break;
+            case 1: set (f.shape.tri); break;
+            case 2: set (f.shape.square); break;
+            case 3: set (f.shape.saw); break;
+            case 4: set (f.shape.ramp); break;
+            case 5: set (f.shape.hold); break;
+            default: break;
+        }
+        if (lfo.dest >= 0 && lfo.dest <= destOtherDepth)
+            set (f.dest[lfo.dest]);
     }
-    flag (c.filter2Moves, isSet (VESK_INT_FIELD (filter2Modulated)));
-    eachD (c.glideCoeff, VESK_INT_FIELD (glideCoeff));
-    eachD (c.targetNote, VESK_INT_FIELD (targetNote));
-    VESK_FLOAT_FIELD (c.envCoeff[0], envCoeff[0]);
-    VESK_FLOAT_FIELD (c.envCoeff[1], envCoeff[1]);
-    VESK_FLOAT_FIELD (c.envCoeff[2], envCoeff[2]);
-    VESK_FLOAT_FIELD (c.envCoeff[3], envCoeff[3]);
-    VESK_FLOAT_FIELD (c.envCoeff[4], envCoeff[4]);
-    VESK_FLOAT_FIELD (c.envCoeff[5], envCoeff[5]);
-    VESK_FLOAT_FIELD (c.filterSustain, filterSustain);
-    VESK_FLOAT_FIELD (c.ampSustain, ampSustain);
-    VESK_FLOAT_FIELD (c.envDepth, envDepth);
-    VESK_FLOAT_FIELD (c.thumpAmount, thumpAmount);
-    VESK_FLOAT_FIELD (c.thumpDepth, thumpDepth);
-    VESK_FLOAT_FIELD (c.maxCutoff, maxCutoff);
-    each (c.maxFilter2, [] (B b) { return std::min (b.maxCutoff, b.maxFilter2); });
-    VESK_FLOAT_FIELD (c.k2, filter2Damping);
-    flag (c.isHigh, equals (VESK_INT_FIELD (filter2Type), 0));
-    flag (c.isBand, equals (VESK_INT_FIELD (filter2Type), 1));
+    if (b.filter2Modulated)
+        set (c.filter2Moves);
+    c.glideCoeff.x[l] = b.glideCoeff;
+    c.targetNote.x[l] = b.targetNote;
+    for (int j = 0; j < 6; ++j)
+        c.envCoeff[j].x[l] = b.envCoeff[j];
+    c.filterSustain.x[l] = b.filterSustain;
+    c.ampSustain.x[l] = b.ampSustain;
+    c.envDepth.x[l] = b.envDepth;
+    c.thumpAmount.x[l] = b.thumpAmount;
+    c.thumpDepth.x[l] = b.thumpDepth;
+    c.maxCutoff.x[l] = b.maxCutoff;
+    c.maxFilter2.x[l] = std::min (b.maxCutoff, b.maxFilter2);
+    c.k2.x[l] = b.filter2Damping;
+    if (b.filter2Type == 0)
+        set (c.isHigh);
+    else if (b.filter2Type == 1)
+        set (c.isBand);
+    switch (b.wave1)
+    {
+        case 1: set (c.pulse1); break;
+        case 2: set (c.tri1); break;
+        default: break;
+    }
+    switch (b.wave2)
+    {
+        case 1: set (c.pulse2); break;
+        case 2: set (c.tri2); break;
+        case 3: set (c.osc2Noise); break;
+        default: break;
+    }
+    c.shape1.hasStep = c.shape1.hasStep || b.wave1 != 2;
+    c.shape2.hasStep = c.shape2.hasStep || b.wave2 == 0 || b.wave2 == 1;
+    c.tune1.x[l] = b.tune1;
+    c.tune2.x[l] = b.tune2;
+    c.pw1.x[l] = b.pw1;
+    c.pw2.x[l] = b.pw2;
+    c.level1.x[l] = b.level1;
+    c.level2.x[l] = b.level2;
+    c.subLevel.x[l] = b.subLevel;
+    c.noiseLevel.x[l] = b.noiseLevel;
+    if (b.fold1)
+        set (c.fold1);
+    if (b.fold2)
+        set (c.fold2);
+    c.fold1Gain.x[l] = b.fold1Gain;
+    c.fold1Mix.x[l] = b.fold1Mix;
+    c.fold2Gain.x[l] = b.fold2Gain;
+    c.fold2Mix.x[l] = b.fold2Mix;
+    if (b.sync)
+        set (c.sync);
+    c.filterFm4.x[l] = 4.0f * b.filterFm;
+    if (b.vca == 0)
+        set (c.vcaEnv);
+    else if (b.vca == 1)
+        set (c.vcaGate);
+    c.velocityGain.x[l] = b.velocityGain;
+    c.accentGain.x[l] = b.accentGain;
+    c.drift1.x[l] = b.drift1;
+    c.drift2.x[l] = b.drift2;
+    c.cutoffOffset.x[l] = b.cutoffOffset;
+    c.incScale.x[l] = b.incScale;
+    c.piOverF.x[l] = b.piOverF;
+    c.gateTarget.x[l] = b.gateTarget;
+    c.thumpDecay.x[l] = b.thumpDecay;
+    c.weightCoeff.x[l] = b.weightCoeff;
+    c.gateCoeff.x[l] = b.gateCoeff;
+    c.thump09.x[l] = 0.9f * b.thumpAmount;
+    c.filter2G.x[l] = b.filter2G;
+    c.filter2Gain.x[l] = b.filter2Gain;
+    c.fastLadder = c.fastLadder && b.fastLadder;
+    c.rendering[l] = true;
+}
 
-    const std::size_t wave1 = VESK_INT_FIELD (wave1), wave2 = VESK_INT_FIELD (wave2);
-    flag (c.pulse1, equals (wave1, 1));
-    flag (c.tri1, equals (wave1, 2));
-    flag (c.pulse2, equals (wave2, 1));
-    flag (c.tri2, equals (wave2, 2));
-    flag (c.osc2Noise, equals (wave2, 3));
-    Flag step1, step2;
-    flag (step1, hn::Not (equals (wave1, 2)));
-    flag (step2, hn::Or (equals (wave2, 0), equals (wave2, 1)));
-    c.shape1 = { c.pulse1.d(), c.tri1.d(), c.pulse1.any, step1.any, c.tri1.any };
-    c.shape2 = { c.pulse2.d(), c.tri2.d(), c.pulse2.any, step2.any, c.tri2.any };
-    VESK_FLOAT_FIELD (c.tune1, tune1);
-    VESK_FLOAT_FIELD (c.tune2, tune2);
-    VESK_FLOAT_FIELD (c.pw1, pw1);
-    VESK_FLOAT_FIELD (c.pw2, pw2);
-    VESK_FLOAT_FIELD (c.level1, level1);
-    VESK_FLOAT_FIELD (c.level2, level2);
-    VESK_FLOAT_FIELD (c.subLevel, subLevel);
-    VESK_FLOAT_FIELD (c.noiseLevel, noiseLevel);
-    flag (c.fold1, isSet (VESK_INT_FIELD (fold1)));
-    flag (c.fold2, isSet (VESK_INT_FIELD (fold2)));
-    VESK_FLOAT_FIELD (c.fold1Gain, fold1Gain);
-    VESK_FLOAT_FIELD (c.fold1Mix, fold1Mix);
-    VESK_FLOAT_FIELD (c.fold2Gain, fold2Gain);
-    VESK_FLOAT_FIELD (c.fold2Mix, fold2Mix);
-    flag (c.sync, isSet (VESK_INT_FIELD (sync)));
-    each (c.filterFm4, [] (B b) { return 4.0f * b.filterFm; });
-    flag (c.vcaEnv, equals (VESK_INT_FIELD (vca), 0));
-    flag (c.vcaGate, equals (VESK_INT_FIELD (vca), 1));
-    VESK_FLOAT_FIELD (c.velocityGain, velocityGain);
-    VESK_FLOAT_FIELD (c.accentGain, accentGain);
-    VESK_FLOAT_FIELD (c.drift1, drift1);
-    VESK_FLOAT_FIELD (c.drift2, drift2);
-    VESK_FLOAT_FIELD (c.cutoffOffset, cutoffOffset);
-    VESK_FLOAT_FIELD (c.incScale, incScale);
-    VESK_FLOAT_FIELD (c.piOverF, piOverF);
-    VESK_FLOAT_FIELD (c.gateTarget, gateTarget);
-    VESK_FLOAT_FIELD (c.thumpDecay, thumpDecay);
-    VESK_FLOAT_FIELD (c.weightCoeff, weightCoeff);
-    VESK_FLOAT_FIELD (c.gateCoeff, gateCoeff);
-    each (c.thump09, [] (B b) { return 0.9f * b.thumpAmount; });
-    VESK_FLOAT_FIELD (c.filter2G, filter2G);
-    VESK_FLOAT_FIELD (c.filter2Gain, filter2Gain);
-    for (int l = 0; l < L; ++l)
-        c.rendering[l] = rendering[l];
+// Idle lanes compute from zeros (their results are never read): everything starts at zero
+// and each rendering lane writes its own column, so a sub-block with few voices sounding
+// moves little.
+void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering) noexcept
+{
+    static_assert (std::is_trivially_copyable_v<Consts>, "zeros are every constant's idle value");
+    std::memset (static_cast<void*> (&c), 0, sizeof c);
     c.fastLadder = true;
     for (int l = 0; l < L; ++l)
-        c.fastLadder = c.fastLadder && (! rendering[l] || blocks[l].fastLadder);
-#undef VESK_FLOAT_FIELD
-#undef VESK_INT_FIELD
+        if (rendering[l])
+            gatherLane (c, blocks[l], l);
+    c.shape1 = { c.pulse1.d(), c.tri1.d(), c.pulse1.any, c.shape1.hasStep, c.tri1.any };
+    c.shape2 = { c.pulse2.d(), c.tri2.d(), c.pulse2.any, c.shape2.hasStep, c.tri2.any };
 }
 
 HWY_NOINLINE void gatherState (State& s, Voice* const* voices, const bool* rendering) noexcept
