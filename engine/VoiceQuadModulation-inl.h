@@ -112,133 +112,249 @@ struct LfoReach
     }
 };
 
+// Which one shape the lanes where an LFO counts run, if they share one: its loop then
+// runs that shape alone, without the others' selects.
+enum class OneShape { sine, tri, square, saw, ramp, hold, mixed };
+
+inline OneShape oneShape (const LfoShape& s) noexcept
+{
+    const bool kinds[] = { s.hasSine, s.tri.any, s.square.any, s.saw.any, s.ramp.any, s.hold.any };
+    int count = 0, which = 0;
+    for (int k = 0; k < 6; ++k)
+        if (kinds[k])
+        {
+            ++count;
+            which = k;
+        }
+    return count == 1 ? static_cast<OneShape> (which) : OneShape::mixed;
+}
+
+// Calls fn with two compile-time flags: whether LFO 1 and LFO 2 take part. The sample
+// loops inside fn then carry no test of the LFOs that are left out.
+template <class Fn>
+inline void withLfos (bool first, bool second, Fn&& fn) noexcept
+{
+    if (first && second)
+        fn (std::true_type {}, std::true_type {});
+    else if (first)
+        fn (std::true_type {}, std::false_type {});
+    else if (second)
+        fn (std::false_type {}, std::true_type {});
+    else
+        fn (std::false_type {}, std::false_type {});
+}
+
 HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int numOs) noexcept
 {
     const int step = wideStep();
     const LfoReach reach (c, w, numOs);
+    const VW four = wide (4.0f);
     for (int k = 0; k < 2; ++k)
     {
-        put (w.lfoNow[k], 0, st.lfoOut[k].v()); // the output before the block, in front
+        float* const out = w.lfoNow[k];
+        const float* const xs = w.lfoX[k];
+        const float* const holds = w.lfoHold[k];
+        put (out, 0, st.lfoOut[k].v()); // the output before the block, in front
         // The lanes where the LFO counts take their shape; in the others any finite value
         // will do, but for the last sample, which every lane keeps.
         const auto& shape = c.lfo[k].shape;
         const LfoShape active = reach.liveShape (c, k);
-        auto value = [&] (const LfoShape& s, int i) HWY_ATTR __attribute__ ((always_inline)) {
-            return lfoValue (s, atW (w.lfoX[k], i), s.hold.any ? atW (w.lfoHold[k], i) : hn::Zero (DW()));
+        auto each = [&] (auto value) HWY_ATTR __attribute__ ((always_inline)) {
+            for (int i = 0; i < numOs; i += step)
+                putW (out, i + 1, value (i));
         };
         if (! reach.quiet[k])
-            for (int i = 0; i < numOs; i += step)
-                putW (w.lfoNow[k], i + 1, value (active, i));
+            switch (oneShape (active))
+            {
+                case OneShape::sine:
+                    each ([&] (int i) HWY_ATTR { return sinQuarterTurns (four * atW (xs, i)); });
+                    break;
+                case OneShape::square:
+                    each ([&] (int i) HWY_ATTR { return select (atW (xs, i) < wide (0.5f), wide (1.0f), wide (-1.0f)); });
+                    break;
+                case OneShape::saw:
+                    each ([&] (int i) HWY_ATTR { return wide (1.0f) - wide (2.0f) * atW (xs, i); });
+                    break;
+                case OneShape::ramp:
+                    each ([&] (int i) HWY_ATTR { return wide (2.0f) * atW (xs, i) - wide (1.0f); });
+                    break;
+                case OneShape::hold:
+                    each ([&] (int i) HWY_ATTR { return atW (holds, i); });
+                    break;
+                case OneShape::tri:
+                    each ([&] (int i) HWY_ATTR {
+                        const VW x = atW (xs, i);
+                        return select (x < wide (0.25f), four * x, select (x < wide (0.75f), wide (2.0f) - four * x, four * x - four));
+                    });
+                    break;
+                case OneShape::mixed:
+                    each ([&] (int i) HWY_ATTR {
+                        return lfoValue (active, atW (xs, i), active.hold.any ? atW (holds, i) : hn::Zero (DW()));
+                    });
+                    break;
+            }
         if (numOs > 0)
-            putW (w.lfoNow[k], numOs, value (shape, numOs - 1));
-        hn::Store (at (w.lfoNow[k], numOs), DF(), st.lfoOut[k].x);
+            putW (out, numOs, lfoValue (shape, atW (xs, numOs - 1), shape.hold.any ? atW (holds, numOs - 1) : hn::Zero (DW())));
+        hn::Store (at (out, numOs), DF(), st.lfoOut[k].x);
     }
 
     auto uses = [&] (int d) { return reach.any (d); };
     const bool pitchMoves = uses (destPitch), osc2Moves = uses (destOsc2), pwMoves = uses (destPw);
-    // The filter inputs' destinations are written wherever an LFO aims at them (zeros where
-    // it reaches nothing), so that their reader can tell from the aims alone.
-    const bool ampMoves = lfoAims (c, destAmp), cutMoves = lfoAims (c, destCutoff), resMoves = lfoAims (c, destRes);
-    const bool driveMoves = lfoAims (c, destDrive), f2Moves = lfoAims (c, destFilter2), noiseMoves = lfoAims (c, destNoise);
     const bool pulses = c.pulse1.any || c.pulse2.any;
     const VW zero = hn::Zero (DW()), one = wide (1.0f);
-    const VW thumpDepth = c.thumpDepth.w(), drift1 = c.drift1.w(), drift2 = c.drift2.w();
-    const VW tune1 = c.tune1.w(), tune2 = c.tune2.w(), incScale = c.incScale.w();
-    const VW pw1 = c.pw1.w(), pw2 = c.pw2.w();
     // Without glide, THUMP or an LFO on them the increments and widths are the same every
     // sample: worked out once, from the first sample's values, and repeated.
     st.incStill = st.pitchStill && ! pitchMoves && ! osc2Moves;
     const bool pwStill = ! pwMoves;
 
-    // One step of `step` samples; notes: whether it works out the increments (and the
-    // widths, which otherwise move only under an LFO).
-    auto modulate = [&] (int i, auto notes) HWY_ATTR __attribute__ ((always_inline)) {
-        const VW now[2] = { atW (w.lfoNow[0], i + 1), atW (w.lfoNow[1], i + 1) };
-        const VW before[2] = { hn::LoadU (DW(), w.lfoNow[0] + i * L), hn::LoadU (DW(), w.lfoNow[1] + i * L) };
-
-        // 3. depths, cross-modulated by the other LFO's previous output
-        const VW sm1 = atW (w.sm[smDepth1], i), sm2 = atW (w.sm[smDepth2], i);
-        VW d[2] = { sm1, sm2 };
-        if (reach.lfo[1][destOtherDepth])
-            d[0] = select (c.lfo[1].dest[destOtherDepth].w(), clamp (sm1 + sm2 * before[1], -1.0f, 1.0f), sm1);
-        if (reach.lfo[0][destOtherDepth])
-            d[1] = select (c.lfo[0].dest[destOtherDepth].w(), clamp (sm2 + sm1 * before[0], -1.0f, 1.0f), sm2);
-
-        // 4. destinations, LFO 1 then LFO 2 as the voice alone adds them
-        const VW vd[2] = { now[0] * d[0], now[1] * d[1] };
-        auto sum = [&] (int dest, float scale) {
-            VW m = zero;
-            for (int k = 0; k < 2; ++k)
-                if (reach.lfo[k][dest])
-                    m = m + hn::IfThenElseZero (c.lfo[k].dest[dest].w(), wide (scale) * vd[k]);
-            return m;
-        };
-        auto sumPlain = [&] (int dest) {
-            VW m = zero;
-            for (int k = 0; k < 2; ++k)
-                if (reach.lfo[k][dest])
-                    m = m + hn::IfThenElseZero (c.lfo[k].dest[dest].w(), vd[k]);
-            return m;
-        };
-        if (cutMoves)
-            putW (w.modCut, i, sum (destCutoff, 5.0f));
-        if (resMoves)
-            putW (w.modRes, i, sumPlain (destRes));
-        if (driveMoves)
-            putW (w.modDrive, i, sumPlain (destDrive));
-        if (f2Moves)
-            putW (w.modF2, i, sum (destFilter2, 5.0f));
-        if (ampMoves)
-        {
-            VW amp = one;
-            for (int k = 0; k < 2; ++k)
-                if (reach.lfo[k][destAmp])
-                {
-                    const VW sigma = select (d[k] >= zero, one, wide (-1.0f));
-                    const VW factor = hn::Max (one - wide (0.5f) * hn::Abs (d[k]) * (one - now[k] * sigma), zero);
-                    amp = amp * select (c.lfo[k].dest[destAmp].w(), factor, one);
-                }
-            putW (w.amp, i, amp);
-        }
-        if (noiseMoves)
-        {
-            VW noise = zero;
-            for (int k = 0; k < 2; ++k)
-                if (reach.lfo[k][destNoise])
-                    noise = noise + hn::IfThenElseZero (c.lfo[k].dest[destNoise].w(), wide (0.5f) * vd[k] + wide (0.5f) * hn::Abs (d[k]));
-            putW (w.modNoise, i, noise);
-        }
-
-        // 5.-7. notes: THUMP's bend, drift and the LFOs, then the increments
-        if constexpr (notes.value)
-        {
-            const VW thump = atW (w.thump, i);
-            const VW bend = thumpDepth * thump * thump;
-            const VW modPitch = pitchMoves ? sum (destPitch, 12.0f) : zero;
-            const VW base = atW (w.pitch, i) + modPitch + bend + drift1 - wide (69.0f);
-            const VW twelfth = wide (1.0f / 12.0f);
-            putW (w.inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
-            const VW modOsc2 = osc2Moves ? sum (destOsc2, 12.0f) : zero;
-            putW (w.inc2, i, exp2 ((base + tune2 + modOsc2 + drift2) * twelfth) * incScale);
-        }
-        if (pulses && (notes.value || ! pwStill))
-        {
-            const VW modPw = pwMoves ? sum (destPw, 0.45f) : zero;
-            putW (w.pw1, i, clamp (pw1 + modPw, 0.03f, 0.97f));
-            putW (w.pw2, i, clamp (pw2 + modPw, 0.03f, 0.97f));
-        }
-    };
-    if (st.incStill)
+    // 3. depths, cross-modulated by the other LFO's previous output: where that happens
+    // in some lane they are worked out into `crossed`, else they are the smoothed ones.
+    alignas (64) float crossed[2][stride];
+    const float* depth[2] = { w.sm[smDepth1], w.sm[smDepth2] };
+    const float* const now[2] = { w.lfoNow[0] + L, w.lfoNow[1] + L }; // sample i at i
+    const bool cross0 = reach.lfo[1][destOtherDepth], cross1 = reach.lfo[0][destOtherDepth];
+    if (cross0 || cross1)
     {
-        if (numOs > 0)
-            modulate (0, std::true_type {});
-        for (int i = step; i < numOs; i += step)
-            modulate (i, std::false_type {});
-    }
-    else
-    {
+        const MW by1 = c.lfo[1].dest[destOtherDepth].w(), by0 = c.lfo[0].dest[destOtherDepth].w();
+        const float *const sm1s = depth[0], *const sm2s = depth[1];
+        const float *const before0 = w.lfoNow[0], *const before1 = w.lfoNow[1];
         for (int i = 0; i < numOs; i += step)
-            modulate (i, std::true_type {});
+        {
+            const VW sm1 = atW (sm1s, i), sm2 = atW (sm2s, i);
+            VW d0 = sm1, d1 = sm2;
+            if (cross0)
+                d0 = select (by1, clamp (sm1 + sm2 * atW (before1, i), -1.0f, 1.0f), sm1);
+            if (cross1)
+                d1 = select (by0, clamp (sm2 + sm1 * atW (before0, i), -1.0f, 1.0f), sm2);
+            putW (crossed[0], i, d0);
+            putW (crossed[1], i, d1);
+        }
+        depth[0] = crossed[0];
+        depth[1] = crossed[1];
+    }
+    const float *const now0 = now[0], *const now1 = now[1], *const depth0 = depth[0], *const depth1 = depth[1];
+
+    // 4. destinations, LFO 1 then LFO 2 as the voice alone adds them, one loop each:
+    // fn (i, m) takes the sum m of the LFOs' scale * output * depth where they aim at `dest`.
+    auto sums = [&] (int dest, float scale, int to, auto fn) HWY_ATTR __attribute__ ((always_inline)) {
+        const MW m0 = c.lfo[0].dest[dest].w(), m1 = c.lfo[1].dest[dest].w();
+        const VW s = wide (scale);
+        withLfos (reach.lfo[0][dest], reach.lfo[1][dest], [&] (auto first, auto second) HWY_ATTR {
+            for (int i = 0; i < to; i += step)
+            {
+                VW m = zero;
+                if constexpr (first.value)
+                    m = m + hn::IfThenElseZero (m0, s * (atW (now0, i) * atW (depth0, i)));
+                if constexpr (second.value)
+                    m = m + hn::IfThenElseZero (m1, s * (atW (now1, i) * atW (depth1, i)));
+                fn (i, m);
+            }
+        });
+    };
+    // The same without the scale.
+    auto plainSums = [&] (int dest, float* out) HWY_ATTR __attribute__ ((always_inline)) {
+        const MW m0 = c.lfo[0].dest[dest].w(), m1 = c.lfo[1].dest[dest].w();
+        withLfos (reach.lfo[0][dest], reach.lfo[1][dest], [&] (auto first, auto second) HWY_ATTR {
+            for (int i = 0; i < numOs; i += step)
+            {
+                VW m = zero;
+                if constexpr (first.value)
+                    m = m + hn::IfThenElseZero (m0, atW (now0, i) * atW (depth0, i));
+                if constexpr (second.value)
+                    m = m + hn::IfThenElseZero (m1, atW (now1, i) * atW (depth1, i));
+                putW (out, i, m);
+            }
+        });
+    };
+    // The filter inputs' destinations are written wherever an LFO aims at them (zeros where
+    // it reaches nothing), so that their reader can tell from the aims alone.
+    if (lfoAims (c, destCutoff))
+        sums (destCutoff, 5.0f, numOs, [&, out = w.modCut] (int i, VW m) HWY_ATTR { putW (out, i, m); });
+    if (lfoAims (c, destRes))
+        plainSums (destRes, w.modRes);
+    if (lfoAims (c, destDrive))
+        plainSums (destDrive, w.modDrive);
+    if (lfoAims (c, destFilter2))
+        sums (destFilter2, 5.0f, numOs, [&, out = w.modF2] (int i, VW m) HWY_ATTR { putW (out, i, m); });
+    if (lfoAims (c, destAmp))
+    {
+        const MW m0 = c.lfo[0].dest[destAmp].w(), m1 = c.lfo[1].dest[destAmp].w();
+        float* const out = w.amp;
+        auto factor = [&] (const float* n, const float* dd, MW m, int i) HWY_ATTR __attribute__ ((always_inline)) {
+            const VW d = atW (dd, i);
+            const VW sigma = select (d >= zero, one, wide (-1.0f));
+            const VW f = hn::Max (one - wide (0.5f) * hn::Abs (d) * (one - atW (n, i) * sigma), zero);
+            return select (m, f, one);
+        };
+        withLfos (reach.lfo[0][destAmp], reach.lfo[1][destAmp], [&] (auto first, auto second) HWY_ATTR {
+            for (int i = 0; i < numOs; i += step)
+            {
+                VW amp = one;
+                if constexpr (first.value)
+                    amp = amp * factor (now0, depth0, m0, i);
+                if constexpr (second.value)
+                    amp = amp * factor (now1, depth1, m1, i);
+                putW (out, i, amp);
+            }
+        });
+    }
+    if (lfoAims (c, destNoise))
+    {
+        const MW m0 = c.lfo[0].dest[destNoise].w(), m1 = c.lfo[1].dest[destNoise].w();
+        float* const out = w.modNoise;
+        auto term = [&] (const float* n, const float* dd, MW m, int i) HWY_ATTR __attribute__ ((always_inline)) {
+            const VW d = atW (dd, i);
+            return hn::IfThenElseZero (m, wide (0.5f) * (atW (n, i) * d) + wide (0.5f) * hn::Abs (d));
+        };
+        withLfos (reach.lfo[0][destNoise], reach.lfo[1][destNoise], [&] (auto first, auto second) HWY_ATTR {
+            for (int i = 0; i < numOs; i += step)
+            {
+                VW noise = zero;
+                if constexpr (first.value)
+                    noise = noise + term (now0, depth0, m0, i);
+                if constexpr (second.value)
+                    noise = noise + term (now1, depth1, m1, i);
+                putW (out, i, noise);
+            }
+        });
+    }
+
+    // 5.-7. notes: THUMP's bend, drift and the LFOs, then the increments; all samples, or
+    // the first one where they stand still.
+    const int incTo = st.incStill ? std::min (numOs, step) : numOs;
+    if (incTo > 0)
+    {
+        const VW thumpDepth = c.thumpDepth.w(), drift1 = c.drift1.w(), drift2 = c.drift2.w();
+        const VW tune1 = c.tune1.w(), tune2 = c.tune2.w(), incScale = c.incScale.w();
+        const VW twelfth = wide (1.0f / 12.0f);
+        const float *const thumps = w.thump, *const pitches = w.pitch;
+        float *const inc1 = w.inc1, *const inc2 = w.inc2;
+        alignas (64) float modPitch[stride], modOsc2[stride];
+        if (pitchMoves)
+            sums (destPitch, 12.0f, incTo, [&] (int i, VW m) HWY_ATTR { putW (modPitch, i, m); });
+        if (osc2Moves)
+            sums (destOsc2, 12.0f, incTo, [&] (int i, VW m) HWY_ATTR { putW (modOsc2, i, m); });
+        for (int i = 0; i < incTo; i += step)
+        {
+            const VW thump = atW (thumps, i);
+            const VW bend = thumpDepth * thump * thump;
+            const VW base = atW (pitches, i) + (pitchMoves ? atW (modPitch, i) : zero) + bend + drift1 - wide (69.0f);
+            putW (inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
+            putW (inc2, i, exp2 ((base + tune2 + (osc2Moves ? atW (modOsc2, i) : zero) + drift2) * twelfth) * incScale);
+        }
+    }
+    if (pulses)
+    {
+        const VW pw1 = c.pw1.w(), pw2 = c.pw2.w();
+        float *const out1 = w.pw1, *const out2 = w.pw2;
+        auto widths = [&] (int i, VW modPw) HWY_ATTR __attribute__ ((always_inline)) {
+            putW (out1, i, clamp (pw1 + modPw, 0.03f, 0.97f));
+            putW (out2, i, clamp (pw2 + modPw, 0.03f, 0.97f));
+        };
+        if (pwMoves)
+            sums (destPw, 0.45f, numOs, widths);
+        else if (numOs > 0)
+            widths (0, zero);
     }
     if (st.incStill)
     {
