@@ -727,10 +727,10 @@ void prefetchLines (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, co
 }
 
 // A piece takes four steps: the glide and the modulation sample by sample; every line's
-// delays, gains and read positions over the piece; the reads, line by line; then sample by
-// sample only the damping, and over the piece again the mix and the writes. Where every
-// delay is longer than the piece no read reaches a sample the piece writes, so it goes
-// whole; else one sample at a time.
+// delays, gains and read positions over the piece; the reads, line by line; then the
+// damping, across the lines sample by sample, and over the piece again the mix and the
+// writes. Where every delay is longer than the piece no read reaches a sample the piece
+// writes, so it goes whole; else one sample at a time.
 void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* outL,
                  float* outR, int n) noexcept
 {
