@@ -496,6 +496,82 @@ void readLine (const SpaceReverb& r, PieceRows& p, int j, int from, int to, bool
     }
 }
 
+// The damping runs on from sample to sample, but each line on its own: it goes across the
+// lines, four samples at a time turned from the lines' rows into one vector per sample
+// (lines 0..3 in the low block, 4..7 in the high one where vectors hold eight floats) and
+// back. Blockwise interleaves transpose each four by four block.
+template <class D>
+inline void transposeBlocks (D d, hn::Vec<D> (&v)[4]) noexcept
+{
+    const auto t0 = hn::InterleaveLower (d, v[0], v[2]), t1 = hn::InterleaveLower (d, v[1], v[3]);
+    const auto t2 = hn::InterleaveUpper (d, v[0], v[2]), t3 = hn::InterleaveUpper (d, v[1], v[3]);
+    v[0] = hn::InterleaveLower (d, t0, t1);
+    v[1] = hn::InterleaveUpper (d, t0, t1);
+    v[2] = hn::InterleaveLower (d, t2, t3);
+    v[3] = hn::InterleaveUpper (d, t2, t3);
+}
+
+template <class D>
+void dampAcross (D d, PieceRows& p, float (&damp)[SpaceReverb::numLines], float dampGain, int from, int to) noexcept
+{
+    constexpr int wide = static_cast<int> (hn::MaxLanes (D()));
+    constexpr int groups = SpaceReverb::numLines / wide;
+    using V = hn::Vec<D>;
+    const V gain = hn::Set (d, dampGain);
+    V state[groups];
+    for (int g = 0; g < groups; ++g)
+        state[g] = hn::LoadU (d, damp + g * wide);
+    for (; from + 4 <= to; from += 4)
+        for (int g = 0; g < groups; ++g)
+        {
+            // v[k]: line g * wide + k (and 4 more, in the high block) over the four samples
+            V v[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                if constexpr (wide == 8)
+                {
+                    const hn::Half<D> dh;
+                    v[k] = hn::Combine (d, hn::LoadU (dh, p.read[k + 4] + from), hn::LoadU (dh, p.read[k] + from));
+                }
+                else
+                    v[k] = hn::LoadU (d, p.read[g * wide + k] + from);
+            }
+            transposeBlocks (d, v);
+            for (V& x : v)
+                x = state[g] = state[g] + (x - state[g]) * gain;
+            transposeBlocks (d, v);
+            for (int k = 0; k < 4; ++k)
+            {
+                if constexpr (wide == 8)
+                {
+                    const hn::Half<D> dh;
+                    hn::StoreU (hn::LowerHalf (dh, v[k]), dh, p.damped[k] + from);
+                    hn::StoreU (hn::UpperHalf (dh, v[k]), dh, p.damped[k + 4] + from);
+                }
+                else
+                    hn::StoreU (v[k], d, p.damped[g * wide + k] + from);
+            }
+        }
+    for (int g = 0; g < groups; ++g)
+        hn::StoreU (state[g], d, damp + g * wide);
+    for (int i = from; i < to; ++i)
+        for (int j = 0; j < SpaceReverb::numLines; ++j)
+        {
+            damp[j] = damp[j] + (p.read[j][i] - damp[j]) * dampGain;
+            p.damped[j][i] = damp[j];
+        }
+}
+
+// Samples from..to of the lines' reads through their damping into `damped`.
+inline void dampLines (PieceRows& p, float (&damp)[SpaceReverb::numLines], float dampGain, int from, int to) noexcept
+{
+    using D8 = hn::CappedTag<float, 8>;
+    if constexpr (! HWY_HAVE_SCALABLE && hn::MaxLanes (D8()) == 8)
+        dampAcross (D8(), p, damp, dampGain, from, to);
+    else
+        dampAcross (hn::FixedTag<float, 4>(), p, damp, dampGain, from, to);
+}
+
 // Samples from..to: the gains, the outputs' sums and the Hadamard mix into `wrote`, with
 // the input fed in where `withFeed` (else addFeed does it later).
 void mixLines (const SpaceReverb::NetworkBlock& b, PieceRows& p, const bool (&held)[SpaceReverb::numLines], int from, int to,
@@ -651,10 +727,10 @@ void prefetchLines (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, co
 }
 
 // A piece takes four steps: the glide and the modulation sample by sample; every line's
-// delays, gains and read positions over the piece; the reads, line by line; then sample by
-// sample only the damping, and over the piece again the mix and the writes. Where every
-// delay is longer than the piece no read reaches a sample the piece writes, so it goes
-// whole; else one sample at a time.
+// delays, gains and read positions over the piece; the reads, line by line; then the
+// damping, across the lines sample by sample, and over the piece again the mix and the
+// writes. Where every delay is longer than the piece no read reaches a sample the piece
+// writes, so it goes whole; else one sample at a time.
 void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* outL,
                  float* outR, int n) noexcept
 {
@@ -705,12 +781,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
             const int to = from + stride;
             for (int j = 0; j < lines; ++j)
                 readLine (r, p, j, from, to, stride == m);
-            for (int i = from; i < to; ++i)
-                for (int j = 0; j < lines; ++j)
-                {
-                    damp[j] = damp[j] + (p.read[j][i] - damp[j]) * b.dampGain;
-                    p.damped[j][i] = damp[j];
-                }
+            dampLines (p, damp, b.dampGain, from, to);
             for (int j = 0; j < lines; ++j)
                 std::fill (p.damped[j] + to, p.damped[j] + to + vector, 0.0f);
             mixLines (b, p, held, from, to, ! b.shimmer);

@@ -550,6 +550,17 @@ void TapeEcho::prepare (double newSampleRate, int)
     reset();
 }
 
+float TapeEcho::OnePoleCoeff::at (double newHz, double newRate) noexcept
+{
+    if (newHz != hz || newRate != rate)
+    {
+        hz = newHz;
+        rate = newRate;
+        g = static_cast<float> (1.0 - std::exp (-twoPi * hz / rate));
+    }
+    return g;
+}
+
 void TapeEcho::reset()
 {
     std::fill (s.memory.begin(), s.memory.end(), 0.0f);
@@ -645,10 +656,10 @@ bool TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     if (type == bucket)
         toneHz = std::min (toneHz, 3000.0f);
     toneHz = dsp::clamp (toneHz, 200.0f, 16000.0f);
-    b.g = static_cast<float> (1.0 - std::exp (-twoPi * toneHz / sr));
+    b.g = toneCoeff.at (toneHz, sr);
 
     const double lowCutHz = type == digital ? 30.0 : (type == bucket ? 140.0 : 90.0);
-    b.lowCut = static_cast<float> (1.0 - std::exp (-twoPi * lowCutHz / sr));
+    b.lowCut = lowCutCoeff.at (lowCutHz, sr);
 
     double depth = 0.0;
     if (type == bucket)

@@ -91,5 +91,15 @@ private:
     double glide[2] = { 0.0, 0.0 }; // per-sample glide of the delay: every character but DIGITAL, DIGITAL
     double rotationFor[2] = { -1.0, -1.0 }; // the wow and flutter steps `rotation` was taken for
     double rotation[4] = {};
+
+    // A one-pole filter's coefficient, 1 - e^(-2 pi hz / rate), kept for the last frequency
+    // and rate it was taken for (the mixer asks for the same tone block after block).
+    struct OnePoleCoeff
+    {
+        double hz = -1.0, rate = 0.0;
+        float g = 0.0f;
+        float at (double newHz, double newRate) noexcept;
+    };
+    OnePoleCoeff toneCoeff, lowCutCoeff;
 };
 } // namespace vesk
