@@ -1,11 +1,10 @@
 #include "engine/SpaceReverb.h"
+#include "support/EveryTarget.h"
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -486,22 +485,6 @@ TEST (SpaceReverb, NetworkGivesTheSameBitsOnEveryInstructionSet)
     for (const double rate : { kRate, 4000.0 })
     {
         SCOPED_TRACE (rate);
-        std::vector<float> first;
-        const char* firstName = nullptr;
-        for (const std::int64_t target : hwy::SupportedAndGeneratedTargets())
-        {
-            hwy::SetSupportedTargetsForTest (target);
-            SCOPED_TRACE (hwy::TargetName (target));
-            const auto out = renderAll (rate);
-            if (firstName == nullptr)
-            {
-                first = out;
-                firstName = hwy::TargetName (target);
-                continue;
-            }
-            ASSERT_EQ (out.size(), first.size());
-            EXPECT_EQ (std::memcmp (out.data(), first.data(), out.size() * sizeof (float)), 0) << "differs from " << firstName;
-        }
+        vesk::test::expectSameBitsOnEveryTarget ([&] { return renderAll (rate); });
     }
-    hwy::SetSupportedTargetsForTest (0);
 }

@@ -1,13 +1,12 @@
 #include "engine/SpaceReverb.h"
 #include "engine/SpringReverb.h"
 #include "support/Allocations.h"
+#include "support/EveryTarget.h"
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -518,24 +517,8 @@ TEST (SpringReverb, EveryInstructionSetGivesTheSameBits)
     for (double rate : { 48000.0, 22050.0 })
     {
         SCOPED_TRACE (rate);
-        std::vector<float> first;
-        const char* firstName = nullptr;
-        for (const std::int64_t target : hwy::SupportedAndGeneratedTargets())
-        {
-            hwy::SetSupportedTargetsForTest (target);
-            SCOPED_TRACE (hwy::TargetName (target));
-            const auto out = render (rate);
-            if (firstName == nullptr)
-            {
-                first = out;
-                firstName = hwy::TargetName (target);
-                continue;
-            }
-            ASSERT_EQ (out.size(), first.size());
-            EXPECT_EQ (std::memcmp (out.data(), first.data(), out.size() * sizeof (float)), 0) << "differs from " << firstName;
-        }
+        vesk::test::expectSameBitsOnEveryTarget ([&] { return render (rate); });
     }
-    hwy::SetSupportedTargetsForTest (0);
 }
 
 TEST (SpringReverb, ProcessDoesNotAllocate)

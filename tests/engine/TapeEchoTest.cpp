@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -377,6 +378,34 @@ struct ReferenceEcho
         }
     }
 };
+
+// Runs the echo and the reference above side by side over calls of `call` samples (`before`
+// may change the parameters ahead of each call, given its first sample) and expects them
+// within a relative 1e-5 of the reference's peak.
+void expectFollowsReference (vesk::TapeEcho& echo, ReferenceEcho& ref, vesk::TapeEcho::Params p,
+                             const std::vector<float>& inL, const std::vector<float>& inR, int call,
+                             const std::function<void (int, vesk::TapeEcho::Params&)>& before = {})
+{
+    const int length = static_cast<int> (inL.size());
+    std::vector<float> gotL (inL.size()), gotR (inL.size()), wantL (inL.size()), wantR (inL.size());
+    for (int pos = 0; pos < length; pos += call)
+    {
+        const int n = std::min (call, length - pos);
+        if (before)
+            before (pos, p);
+        echo.process (inL.data() + pos, inR.data() + pos, gotL.data() + pos, gotR.data() + pos, n, p);
+        ref.run (inL.data() + pos, inR.data() + pos, wantL.data() + pos, wantR.data() + pos, n, p);
+    }
+    float peak = 0.0f;
+    for (int i = 0; i < length; ++i)
+        peak = std::max ({ peak, std::abs (wantL[(size_t) i]), std::abs (wantR[(size_t) i]) });
+    ASSERT_GT (peak, 1.0e-2f);
+    for (int i = 0; i < length; ++i)
+    {
+        ASSERT_NEAR (gotL[(size_t) i], wantL[(size_t) i], 1.0e-5f * peak) << "sample " << i;
+        ASSERT_NEAR (gotR[(size_t) i], wantR[(size_t) i], 1.0e-5f * peak) << "sample " << i;
+    }
+}
 } // namespace
 
 // The wow and flutter of TAPE and BUCKET against the reference above, over 16-sample and
@@ -403,22 +432,7 @@ TEST (TapeEcho, WowAndFlutterFollowThePlainPerSampleReference)
             p.tone = 4200.0f;
             p.wow = 1.0f;
             p.level = 1.0f;
-            std::vector<float> gotL (length), gotR (length), wantL (length), wantR (length);
-            for (int pos = 0; pos < length; pos += call)
-            {
-                const int n = std::min (call, length - pos);
-                echo.process (in.data() + pos, in.data() + pos, gotL.data() + pos, gotR.data() + pos, n, p);
-                ref.run (in.data() + pos, in.data() + pos, wantL.data() + pos, wantR.data() + pos, n, p);
-            }
-            float peak = 0.0f;
-            for (const float x : wantL)
-                peak = std::max (peak, std::abs (x));
-            ASSERT_GT (peak, 1.0e-2f);
-            for (int i = 0; i < length; ++i)
-            {
-                ASSERT_NEAR (gotL[(size_t) i], wantL[(size_t) i], 1.0e-5f * peak) << "sample " << i;
-                ASSERT_NEAR (gotR[(size_t) i], wantR[(size_t) i], 1.0e-5f * peak) << "sample " << i;
-            }
+            expectFollowsReference (echo, ref, p, in, in, call);
         }
 }
 
@@ -469,23 +483,8 @@ TEST (TapeEcho, EveryCharacterFollowsThePlainPerSampleReference)
             p.wow = c.wow;
             p.pingPong = c.pingPong;
             p.level = 1.0f;
-            std::vector<float> gotL (length), gotR (length), wantL (length), wantR (length);
-            for (int pos = 0; pos < length; pos += call)
-            {
-                const int n = std::min (call, length - pos);
-                p.time = pos < retimeAt ? 3000.0 : 4100.0;
-                echo.process (inL.data() + pos, inR.data() + pos, gotL.data() + pos, gotR.data() + pos, n, p);
-                ref.run (inL.data() + pos, inR.data() + pos, wantL.data() + pos, wantR.data() + pos, n, p);
-            }
-            float peak = 0.0f;
-            for (int i = 0; i < length; ++i)
-                peak = std::max ({ peak, std::abs (wantL[(size_t) i]), std::abs (wantR[(size_t) i]) });
-            ASSERT_GT (peak, 1.0e-2f);
-            for (int i = 0; i < length; ++i)
-            {
-                ASSERT_NEAR (gotL[(size_t) i], wantL[(size_t) i], 1.0e-5f * peak) << "sample " << i;
-                ASSERT_NEAR (gotR[(size_t) i], wantR[(size_t) i], 1.0e-5f * peak) << "sample " << i;
-            }
+            expectFollowsReference (echo, ref, p, inL, inR, call,
+                                    [&] (int pos, vesk::TapeEcho::Params& q) { q.time = pos < retimeAt ? 3000.0 : 4100.0; });
         }
 }
 
@@ -524,21 +523,6 @@ TEST (TapeEcho, ShortDelaysAndAShortMemoryFollowTheReference)
             p.feedback = 0.9f;
             p.wow = 1.0f;
             p.level = 1.0f;
-            std::vector<float> gotL (length), gotR (length), wantL (length), wantR (length);
-            for (int pos = 0; pos < length; pos += 512)
-            {
-                const int n = std::min (512, length - pos);
-                echo.process (inL.data() + pos, inR.data() + pos, gotL.data() + pos, gotR.data() + pos, n, p);
-                ref.run (inL.data() + pos, inR.data() + pos, wantL.data() + pos, wantR.data() + pos, n, p);
-            }
-            float peak = 0.0f;
-            for (int i = 0; i < length; ++i)
-                peak = std::max ({ peak, std::abs (wantL[(size_t) i]), std::abs (wantR[(size_t) i]) });
-            ASSERT_GT (peak, 1.0e-2f);
-            for (int i = 0; i < length; ++i)
-            {
-                ASSERT_NEAR (gotL[(size_t) i], wantL[(size_t) i], 1.0e-5f * peak) << "sample " << i;
-                ASSERT_NEAR (gotR[(size_t) i], wantR[(size_t) i], 1.0e-5f * peak) << "sample " << i;
-            }
+            expectFollowsReference (echo, ref, p, inL, inR, 512);
         }
 }
