@@ -60,6 +60,9 @@ enum EnvStage : int
 //   trigger() / keyOn() / gateOff() / setLock() as the sequencer and the keys decide;
 //   process(values, track, clock, osBuffer, voiceOut + offset, length).
 // Audio thread only; nothing here allocates, locks or waits.
+//
+// Split by concern: Voice.cpp holds the notes and the state, VoiceBlock.cpp the
+// per-sub-block setup and its caches, VoiceSamples.cpp the plain sample loop.
 class Voice
 {
 public:
