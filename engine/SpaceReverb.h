@@ -71,7 +71,7 @@ public:
         bool freeze, shimmer;
     };
 
-    // ---- state; the network's lanes (SpaceReverb.cpp, one form per instruction set) run on it ----
+    // ---- state; the network (SpaceReverbNetwork-inl.h, one form per instruction set) runs on it ----
     double sampleRate = 44100.0;
 
     std::vector<float> preDelayLine;

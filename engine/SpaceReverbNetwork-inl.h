@@ -1,0 +1,528 @@
+// The eight-line network, one form per instruction set: the lines one after another where
+// the target has no four-lane vectors, else a piece of samples at a time, each step over the
+// lines' rows. Included once per instruction set by SpaceReverb.cpp; the guard toggles with
+// the target.
+
+#if defined(VESK_ENGINE_SPACE_REVERB_NETWORK_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef VESK_ENGINE_SPACE_REVERB_NETWORK_INL_H_
+#undef VESK_ENGINE_SPACE_REVERB_NETWORK_INL_H_
+#else
+#define VESK_ENGINE_SPACE_REVERB_NETWORK_INL_H_
+#endif
+
+#include "engine/Dsp.h"
+#include "engine/Lanes-inl.h"
+#include "engine/SpaceReverb.h"
+#include "engine/SpaceReverbInput.h"
+#include "engine/SpaceReverbShared.h"
+
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+HWY_BEFORE_NAMESPACE();
+namespace vesk::HWY_NAMESPACE
+{
+namespace
+{
+#if HWY_TARGET == HWY_SCALAR
+// No four-lane vectors on this target: the lines one after another.
+void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* outL,
+                 float* outR, int n) noexcept
+{
+    constexpr int lines = SpaceReverb::numLines;
+    InputSide input (r);
+    ModulationSines sines (r.modPhase, b.rotation);
+    std::uint32_t written = 0, shimmerWritten = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        r.smoothedSize += (b.sizeTarget - r.smoothedSize) * b.sizeCoeff;
+        const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
+        const float x = b.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) * 0.5f;
+        const float feed = 0.35f * diffuseInput (r, input, b, x, written, shimmerWritten);
+        const double s1 = sines.s1, s2 = sines.s2;
+        r.modPhase += b.modStep;
+        const double whole = std::floor (r.modPhase);
+        r.modPhase -= whole;
+        sines.advance (r.modPhase, whole != 0.0);
+
+        float v[lines];
+        for (int j = 0; j < lines; ++j)
+        {
+            double t = b.samplesPerMs[j] * scale + (b.modWeight1[j] * s1 + b.modWeight2[j] * s2);
+            t = t < 2.0 ? 2.0 : std::min (t, b.maxDelay[j]);
+            const int length = r.lineLength[j];
+            double pos = r.lineIndex[j] - t;
+            if (pos < 0.0)
+                pos += length;
+            r.dampState[j] += (readLinear (r.lineMemory.data() + r.lineStart[j], length, pos) - r.dampState[j]) * b.dampGain;
+            v[j] = b.freeze ? r.dampState[j] : r.dampState[j] * exp2Split (t * b.log2Decay);
+        }
+        const float outLeft = 0.3f * ((v[0] + v[4]) + (v[2] + v[6]));
+        const float outRight = 0.3f * ((v[1] + v[5]) + (v[3] + v[7]));
+        for (int span = 1; span < lines; span <<= 1)
+            for (int j = 0; j < lines; j += span << 1)
+                for (int k = j; k < j + span; ++k)
+                {
+                    const float p = v[k], q = v[k + span];
+                    v[k] = p + q;
+                    v[k + span] = p - q;
+                }
+        for (int j = 0; j < lines; ++j)
+        {
+            const float w = v[j] * 0.35355338f + ((j & 1) == 0 ? feed : -feed);
+            r.lineMemory[static_cast<std::size_t> (r.lineStart[j] + r.lineIndex[j])] = w;
+            written |= dsp::bitsOf (w);
+            r.lineIndex[j] = r.lineIndex[j] + 1 == r.lineLength[j] ? 0 : r.lineIndex[j] + 1;
+        }
+        r.wetMono = (outLeft + outRight) * 0.5f;
+        const float shimmer = r.currentType == SpaceReverb::shimmer ? 0.7f * r.shimmerOut : 0.0f;
+        outL[i] += b.level * (outLeft + shimmer);
+        outR[i] += b.level * (outRight + shimmer);
+    }
+    input.storeTo (r);
+    r.noteWritten (written, shimmerWritten, n, b.shimmer);
+}
+#else
+using namespace vesk::lanes::HWY_NAMESPACE;
+
+// A line's consecutive samples side by side: the target's widest double vector, floats and
+// integers of as many lanes, and the widest float vector (DW).
+using DS = hn::ScalableTag<double>;
+using VS = hn::Vec<DS>;
+using DSF = hn::Rebind<float, DS>;
+using DSI = hn::Rebind<std::int32_t, DS>;
+
+// A piece's rows hold this many lanes more, so that a vector started anywhere in it fits.
+constexpr int room = piece + HWY_MAX_BYTES / static_cast<int> (sizeof (float));
+static_assert (piece % (HWY_MAX_BYTES / sizeof (float)) == 0, "whole vectors cover a piece");
+
+// exp2Split on a line's samples
+inline hn::Vec<DSF> exp2Split (VS x) noexcept
+{
+    const DS ds;
+    const DSF df;
+    const DSI di;
+    const VS whole = hn::Floor (x + hn::Set (ds, 0.5));
+    const auto f = hn::DemoteTo (df, x - whole);
+    const auto p = hn::Set (df, 1.0f) + f * horner (f, dsp::kernel::exp2);
+    const auto bits = hn::ShiftLeft<23> (hn::DemoteTo (di, whole) + hn::Set (di, 127));
+    return p * hn::BitCast (df, bits);
+}
+
+// What one piece holds for the eight lines, one row per line (samples side by side).
+struct PieceRows
+{
+    double scale[room], sin1[room], sin2[room];
+    std::int32_t at[SpaceReverb::numLines][room];
+    float fraction[SpaceReverb::numLines][room], gain[SpaceReverb::numLines][room];
+    float read[SpaceReverb::numLines][room], damped[SpaceReverb::numLines][room], wrote[SpaceReverb::numLines][room];
+    float input[room], fed[room], shimmerOut[room], outLeft[room], outRight[room];
+    float heldGain[SpaceReverb::numLines];
+    int lanes; // the piece's samples rounded up to whole float vectors: what the rows cover
+    int first[SpaceReverb::numLines];     // the whole part of the piece's first read position
+    bool straight[SpaceReverb::numLines]; // the reads step on by one sample and the line does not wrap
+};
+
+// Line j's delays over the piece's lanes (its rows padded by repeating the last sample): the
+// read positions' whole parts and fractions and, unless frozen, the gains (one for the
+// piece where `held`). `steady`: the delay holds still over the piece. Returns the shortest delay.
+double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows& p, int j, int m, bool steady,
+                   bool held) noexcept
+{
+    const DS ds;
+    const DSF df;
+    const DSI di;
+    const int lanes = static_cast<int> (hn::Lanes (ds));
+    const VS perMs = hn::Set (ds, b.samplesPerMs[j]), w1 = hn::Set (ds, b.modWeight1[j]), w2 = hn::Set (ds, b.modWeight2[j]);
+    const VS maxDelay = hn::Set (ds, b.maxDelay[j]), two = hn::Set (ds, 2.0), zero = hn::Zero (ds);
+    const VS length = hn::Set (ds, static_cast<double> (r.lineLength[j])), log2Decay = hn::Set (ds, b.log2Decay);
+    const VS step = hn::Set (ds, static_cast<double> (lanes));
+    VS index = hn::Iota (ds, static_cast<double> (r.lineIndex[j]));
+    index = hn::IfThenElse (index >= length, index - length, index);
+    auto delay = [&] (int i)
+    {
+        const VS t = perMs * hn::LoadU (ds, p.scale + i) + (w1 * hn::LoadU (ds, p.sin1 + i) + w2 * hn::LoadU (ds, p.sin2 + i));
+        return hn::IfThenElse (t < two, two, hn::Min (t, maxDelay));
+    };
+    const VS steadyDelay = steady ? hn::Set (ds, hn::GetLane (delay (0))) : zero;
+    VS shortest = hn::Set (ds, 1.0e30);
+    double first = 0.0;
+    for (int i = 0; i < p.lanes; i += lanes)
+    {
+        const VS t = steady ? steadyDelay : delay (i);
+        shortest = hn::Min (shortest, t);
+        VS pos = index - t;
+        pos = hn::IfThenElse (pos < zero, pos + length, pos);
+        const VS whole = hn::Floor (pos);
+        hn::StoreU (hn::DemoteTo (df, pos - whole), df, p.fraction[j] + i);
+        hn::StoreU (hn::DemoteTo (di, whole), di, p.at[j] + i);
+        if (i == 0)
+            first = hn::GetLane (whole);
+        if (! b.freeze && ! held)
+            hn::StoreU (exp2Split (t * log2Decay), df, p.gain[j] + i);
+        else if (! b.freeze && i == 0)
+            p.heldGain[j] = hn::GetLane (exp2Split (t * log2Decay));
+        index = index + step;
+        index = hn::IfThenElse (index >= length, index - length, index);
+    }
+    p.first[j] = static_cast<int> (first);
+    // straight: the whole parts of the piece's samples run first, first + 1, ...
+    const hn::ScalableTag<std::int32_t> dw;
+    const int wide = static_cast<int> (hn::Lanes (dw));
+    auto off = hn::Zero (dw);
+    for (int i = 0; i < m; i += wide)
+    {
+        const auto step = hn::Xor (hn::LoadU (dw, p.at[j] + i), hn::Iota (dw, p.first[j] + i));
+        off = hn::Or (off, hn::IfThenElseZero (hn::FirstN (dw, static_cast<std::size_t> (m - i)), step));
+    }
+    p.straight[j] = hn::AllTrue (dw, hn::Eq (off, hn::Zero (dw))) && p.first[j] + m < r.lineLength[j];
+    return hn::GetLane (hn::MinOfLanes (ds, shortest));
+}
+
+// Line j's reads over samples from..to of the piece, linear between neighbours: whole
+// vectors where the piece's reads run straight, else one at a time.
+void readLine (const SpaceReverb& r, PieceRows& p, int j, int from, int to, bool wholePiece) noexcept
+{
+    const float* const line = r.lineMemory.data() + r.lineStart[j];
+    if (wholePiece && p.straight[j])
+    {
+        const DW dw;
+        const float* const at = line + p.first[j];
+        for (int i = 0; i < to; i += static_cast<int> (hn::Lanes (dw)))
+        {
+            const VW a = hn::LoadU (dw, at + i), c = hn::LoadU (dw, at + i + 1);
+            hn::StoreU (a + (c - a) * hn::LoadU (dw, p.fraction[j] + i), dw, p.read[j] + i);
+        }
+        return;
+    }
+    const int length = r.lineLength[j];
+    for (int i = from; i < to; ++i)
+    {
+        const int at = p.at[j][i];
+        const float a = line[at], c = line[at + 1 == length ? 0 : at + 1];
+        p.read[j][i] = a + (c - a) * p.fraction[j][i];
+    }
+}
+
+// The damping runs on from sample to sample, but each line on its own: it goes across the
+// lines, four samples at a time turned from the lines' rows into one vector per sample
+// (lines 0..3 in the low block, 4..7 in the high one where vectors hold eight floats) and
+// back. Blockwise interleaves transpose each four by four block.
+template <class D>
+inline void transposeBlocks (D d, hn::Vec<D> (&v)[4]) noexcept
+{
+    const auto t0 = hn::InterleaveLower (d, v[0], v[2]), t1 = hn::InterleaveLower (d, v[1], v[3]);
+    const auto t2 = hn::InterleaveUpper (d, v[0], v[2]), t3 = hn::InterleaveUpper (d, v[1], v[3]);
+    v[0] = hn::InterleaveLower (d, t0, t1);
+    v[1] = hn::InterleaveUpper (d, t0, t1);
+    v[2] = hn::InterleaveLower (d, t2, t3);
+    v[3] = hn::InterleaveUpper (d, t2, t3);
+}
+
+template <class D>
+void dampAcross (D d, PieceRows& p, float (&damp)[SpaceReverb::numLines], float dampGain, int from, int to) noexcept
+{
+    constexpr int wide = static_cast<int> (hn::MaxLanes (D()));
+    constexpr int groups = SpaceReverb::numLines / wide;
+    using V = hn::Vec<D>;
+    const V gain = hn::Set (d, dampGain);
+    V state[groups];
+    for (int g = 0; g < groups; ++g)
+        state[g] = hn::LoadU (d, damp + g * wide);
+    for (; from + 4 <= to; from += 4)
+        for (int g = 0; g < groups; ++g)
+        {
+            // v[k]: line g * wide + k (and 4 more, in the high block) over the four samples
+            V v[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                if constexpr (wide == 8)
+                {
+                    const hn::Half<D> dh;
+                    v[k] = hn::Combine (d, hn::LoadU (dh, p.read[k + 4] + from), hn::LoadU (dh, p.read[k] + from));
+                }
+                else
+                    v[k] = hn::LoadU (d, p.read[g * wide + k] + from);
+            }
+            transposeBlocks (d, v);
+            for (V& x : v)
+                x = state[g] = state[g] + (x - state[g]) * gain;
+            transposeBlocks (d, v);
+            for (int k = 0; k < 4; ++k)
+            {
+                if constexpr (wide == 8)
+                {
+                    const hn::Half<D> dh;
+                    hn::StoreU (hn::LowerHalf (dh, v[k]), dh, p.damped[k] + from);
+                    hn::StoreU (hn::UpperHalf (dh, v[k]), dh, p.damped[k + 4] + from);
+                }
+                else
+                    hn::StoreU (v[k], d, p.damped[g * wide + k] + from);
+            }
+        }
+    for (int g = 0; g < groups; ++g)
+        hn::StoreU (state[g], d, damp + g * wide);
+    for (int i = from; i < to; ++i)
+        for (int j = 0; j < SpaceReverb::numLines; ++j)
+        {
+            damp[j] = damp[j] + (p.read[j][i] - damp[j]) * dampGain;
+            p.damped[j][i] = damp[j];
+        }
+}
+
+// Samples from..to of the lines' reads through their damping into `damped`.
+inline void dampLines (PieceRows& p, float (&damp)[SpaceReverb::numLines], float dampGain, int from, int to) noexcept
+{
+    using D8 = hn::CappedTag<float, 8>;
+    if constexpr (! HWY_HAVE_SCALABLE && hn::MaxLanes (D8()) == 8)
+        dampAcross (D8(), p, damp, dampGain, from, to);
+    else
+        dampAcross (hn::FixedTag<float, 4>(), p, damp, dampGain, from, to);
+}
+
+// Samples from..to: the gains, the outputs' sums and the Hadamard mix into `wrote`, with
+// the input fed in where `withFeed` (else addFeed does it later).
+void mixLines (const SpaceReverb::NetworkBlock& b, PieceRows& p, const bool (&held)[SpaceReverb::numLines], int from, int to,
+               bool withFeed) noexcept
+{
+    constexpr int lines = SpaceReverb::numLines;
+    const DW dw;
+    for (int i = from; i < to; i += static_cast<int> (hn::Lanes (dw)))
+    {
+        VW v[lines];
+        for (int j = 0; j < lines; ++j)
+        {
+            v[j] = hn::LoadU (dw, p.damped[j] + i);
+            if (! b.freeze)
+                v[j] = v[j] * (held[j] ? hn::Set (dw, p.heldGain[j]) : hn::LoadU (dw, p.gain[j] + i));
+        }
+        hn::StoreU (hn::Set (dw, 0.3f) * ((v[0] + v[4]) + (v[2] + v[6])), dw, p.outLeft + i);
+        hn::StoreU (hn::Set (dw, 0.3f) * ((v[1] + v[5]) + (v[3] + v[7])), dw, p.outRight + i);
+        for (int span = 1; span < lines; span <<= 1)
+            for (int j = 0; j < lines; j += span << 1)
+                for (int k = j; k < j + span; ++k)
+                {
+                    const VW a = v[k], c = v[k + span];
+                    v[k] = a + c;
+                    v[k + span] = a - c;
+                }
+        const VW feed = hn::Set (dw, 0.35f) * hn::LoadU (dw, p.fed + i);
+        for (int j = 0; j < lines; ++j)
+        {
+            VW w = v[j] * hn::Set (dw, 0.35355338f);
+            if (withFeed)
+                w = (j & 1) == 0 ? w + feed : w - feed;
+            hn::StoreU (w, dw, p.wrote[j] + i);
+        }
+    }
+}
+
+void addFeed (PieceRows& p, int from, int to) noexcept
+{
+    const DW dw;
+    for (int i = from; i < to; i += static_cast<int> (hn::Lanes (dw)))
+    {
+        const VW feed = hn::Set (dw, 0.35f) * hn::LoadU (dw, p.fed + i);
+        for (int j = 0; j < SpaceReverb::numLines; ++j)
+        {
+            const VW w = hn::LoadU (dw, p.wrote[j] + i);
+            hn::StoreU ((j & 1) == 0 ? w + feed : w - feed, dw, p.wrote[j] + i);
+        }
+    }
+}
+
+// Samples from..to of `wrote` into the lines; returns the bits of what went in, ORed.
+std::uint32_t writeLines (SpaceReverb& r, const PieceRows& p, int from, int to) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int j = 0; j < SpaceReverb::numLines; ++j)
+    {
+        float* const line = r.lineMemory.data() + r.lineStart[j];
+        const int length = r.lineLength[j];
+        int w = r.lineIndex[j];
+        for (int i = from; i < to;)
+        {
+            const int run = std::min (to - i, length - w);
+            for (int e = 0; e < run; ++e)
+            {
+                line[w + e] = p.wrote[j][i + e];
+                bits |= dsp::bitsOf (p.wrote[j][i + e]);
+            }
+            i += run;
+            w += run;
+            if (w == length)
+                w = 0;
+        }
+        r.lineIndex[j] = w;
+    }
+    return bits;
+}
+
+// The size's glide and the modulation sines over a piece, in locals (through the reverb
+// the phase would go to memory and back every sample). A size that a step leaves as it is
+// holds still; the phase stays in 0..1 and steps by less than 1, so taking off its whole
+// part is taking off 1 once it reaches it. The rows are padded with the last sample.
+// Returns whether the line-length scale holds one value over the piece.
+bool glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, ModulationSines& sines, PieceRows& p, int m) noexcept
+{
+    float size = r.smoothedSize;
+    const float sizeTarget = b.sizeTarget, sizeCoeff = b.sizeCoeff;
+    const double sizeB = b.b, sizeA = b.a;
+    bool held = true;
+    if (size + (sizeTarget - size) * sizeCoeff == size)
+        std::fill (p.scale, p.scale + p.lanes, std::min (size * sizeB + sizeA, longestScale));
+    else
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            size += (sizeTarget - size) * sizeCoeff;
+            p.scale[i] = std::min (size * sizeB + sizeA, longestScale);
+            held = held && p.scale[i] == p.scale[0];
+        }
+        std::fill (p.scale + m, p.scale + p.lanes, p.scale[m - 1]);
+    }
+    r.smoothedSize = size;
+
+    // The library's sines are taken outside the inner loop: a call within it would send
+    // the rotation's state through memory every sample.
+    ModulationSines s = sines;
+    double phase = r.modPhase;
+    const double modStep = b.modStep;
+    for (int i = 0; i < m;)
+    {
+        bool wrapped = false;
+        for (; i < m && ! wrapped; ++i)
+        {
+            p.sin1[i] = s.s1;
+            p.sin2[i] = s.s2;
+            phase += modStep;
+            wrapped = phase >= 1.0;
+            if (! wrapped)
+                s.advance (phase, false);
+        }
+        if (wrapped)
+        {
+            phase -= 1.0;
+            s.advance (phase, true);
+        }
+    }
+    std::fill (p.sin1 + m, p.sin1 + p.lanes, p.sin1[m - 1]);
+    std::fill (p.sin2 + m, p.sin2 + p.lanes, p.sin2[m - 1]);
+    r.modPhase = phase;
+    sines = s;
+    return held;
+}
+
+// Asks for the cache lines the piece's reads will touch (the voices push the
+// lines out of the cache between calls), so that they come in while the delays are worked
+// out. The read positions are those of the piece's first sample, near enough.
+void prefetchLines (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const ModulationSines& s, int m) noexcept
+{
+    const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
+    for (int j = 0; j < SpaceReverb::numLines; ++j)
+    {
+        const float* const line = r.lineMemory.data() + r.lineStart[j];
+        const int length = r.lineLength[j];
+        const double t = b.samplesPerMs[j] * scale + (b.modWeight1[j] * s.s1 + b.modWeight2[j] * s.s2);
+        int at = r.lineIndex[j] - static_cast<int> (std::min (std::max (t, 2.0), b.maxDelay[j])) - 1;
+        if (at < 0)
+            at += length;
+        // the memory has a piece's floats more after the last line
+        for (int k = 0; k < m + 2; k += 16)
+            __builtin_prefetch (line + at + k);
+        __builtin_prefetch (line + at + m + 1);
+    }
+}
+
+// A piece takes four steps: the glide and the modulation sample by sample; every line's
+// delays, gains and read positions over the piece; the reads, line by line; then the
+// damping, across the lines sample by sample, and over the piece again the mix and the
+// writes. Where every delay is longer than the piece no read reaches a sample the piece
+// writes, so it goes whole; else one sample at a time.
+void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR, float* outL,
+                 float* outR, int n) noexcept
+{
+    constexpr int lines = SpaceReverb::numLines;
+    ModulationSines sines (r.modPhase, b.rotation);
+    std::uint32_t written = 0, shimmerWritten = 0;
+    float damp[lines];
+    std::copy (std::begin (r.dampState), std::end (r.dampState), damp);
+    const bool withShimmer = r.currentType == SpaceReverb::shimmer;
+
+    // The rows are not cleared (the network runs 16 samples a call in the engine); the
+    // lanes a vector takes in past the samples at work get zeros where nothing was written.
+    PieceRows p;
+    const int vector = static_cast<int> (hn::Lanes (DW()));
+    for (int done = 0; done < n; done += piece)
+    {
+        const int m = std::min (piece, n - done);
+        p.lanes = (m + vector - 1) / vector * vector;
+        prefetchLines (r, b, sines, m);
+        // While the size holds still the unmodulated lines' delays and gains do too.
+        const bool sizeHeld = glideAndModulate (r, b, sines, p, m);
+        bool held[lines];
+        double shortest = 1.0e30;
+        for (int j = 0; j < lines; ++j)
+        {
+            held[j] = sizeHeld && ! b.modulated[j];
+            shortest = std::min (shortest, lineDelays (r, b, p, j, m, held[j], held[j]));
+        }
+        // a read at sample i of the piece reaches back to i + 1 - t
+        const int stride = shortest >= m + 1.0 ? m : 1;
+
+        for (int j = 0; j < lines; ++j)
+            if (! held[j])
+                std::fill (p.gain[j] + p.lanes, p.gain[j] + p.lanes + vector, 0.0f);
+        // without SHIMMER the input side runs ahead over the whole piece
+        std::fill (p.fed + (b.shimmer ? 0 : m), p.fed + p.lanes + vector, 0.0f);
+        const float* const pieceL = inL != nullptr ? inL + done : nullptr;
+        const float* const pieceR = inR != nullptr ? inR + done : nullptr;
+        if (! b.shimmer)
+        {
+            r.shimmerOut = 0.0f;
+            plainInput (b, pieceL, pieceR, p.input, p.shimmerOut, 0, m);
+            diffusePiece (r, b, p.input, p.fed, 0, m, written);
+        }
+
+        for (int from = 0; from < m; from += stride)
+        {
+            const int to = from + stride;
+            for (int j = 0; j < lines; ++j)
+                readLine (r, p, j, from, to, stride == m);
+            dampLines (p, damp, b.dampGain, from, to);
+            for (int j = 0; j < lines; ++j)
+                std::fill (p.damped[j] + to, p.damped[j] + to + vector, 0.0f);
+            mixLines (b, p, held, from, to, ! b.shimmer);
+            if (b.shimmer)
+            {
+                shimmerPiece (r, b, pieceL, pieceR, p.outLeft, p.outRight, p.input, p.shimmerOut, from, to, shimmerWritten);
+                diffusePiece (r, b, p.input, p.fed, from, to, written);
+                addFeed (p, from, to);
+            }
+            for (int i = from; i < to; ++i)
+            {
+                float left = p.outLeft[i], right = p.outRight[i];
+                if (withShimmer)
+                {
+                    left += 0.7f * p.shimmerOut[i];
+                    right += 0.7f * p.shimmerOut[i];
+                }
+                outL[done + i] += b.level * left;
+                outR[done + i] += b.level * right;
+            }
+            r.wetMono = (p.outLeft[to - 1] + p.outRight[to - 1]) * 0.5f;
+            written |= writeLines (r, p, from, to);
+        }
+    }
+    std::copy (damp, damp + lines, r.dampState);
+    r.noteWritten (written, shimmerWritten, n, b.shimmer);
+}
+#endif
+} // namespace
+} // namespace vesk::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif
