@@ -556,7 +556,7 @@ float TapeEcho::OnePoleCoeff::at (double newHz, double newRate) noexcept
     {
         hz = newHz;
         rate = newRate;
-        g = static_cast<float> (1.0 - std::exp (-twoPi * hz / rate));
+        g = static_cast<float> (dsp::onePoleFromHz (hz, rate));
     }
     return g;
 }

@@ -92,7 +92,7 @@ private:
     double rotationFor[2] = { -1.0, -1.0 }; // the wow and flutter steps `rotation` was taken for
     double rotation[4] = {};
 
-    // A one-pole filter's coefficient, 1 - e^(-2 pi hz / rate), kept for the last frequency
+    // A one-pole filter's coefficient (dsp::onePoleFromHz), kept for the last frequency
     // and rate it was taken for (the mixer asks for the same tone block after block).
     struct OnePoleCoeff
     {
