@@ -27,6 +27,17 @@ namespace vesk::pelquen::HWY_NAMESPACE
 {
 namespace
 {
+// One quad's side of a pair render.
+struct Lanes
+{
+    Voice* const* voices;
+    const Voice::Block* blocks;
+    const bool* rendering;
+    float* output;
+    float* peaks;
+    float* scratch;
+};
+
 #if HWY_TARGET == HWY_SCALAR
 // No four-lane vectors on this target: each voice runs its plain sample loop.
 void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* rendering, float* output, float* peaks,
@@ -55,6 +66,12 @@ void finishLanes (Voice* const* voices, const bool* rendering, float* const* out
             alone[i] = output[i * VoiceQuad::lanes + l];
         voices[l]->finishRender (peaks[l], alone, outs[l], numSamples);
     }
+}
+
+void renderLanesPair (const Lanes& a, const Lanes& b, int numOs) noexcept
+{
+    renderLanes (a.voices, a.blocks, a.rendering, a.output, a.peaks, a.scratch, numOs);
+    renderLanes (b.voices, b.blocks, b.rendering, b.output, b.peaks, b.scratch, numOs);
 }
 #else
 using namespace quad;
@@ -108,6 +125,37 @@ void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* 
         if (rendering[l])
             peaks[l] = peak[l];
 }
+
+void renderLanesPair (const Lanes& a, const Lanes& b, int numOs) noexcept
+{
+    Consts ca, cb;
+    gatherConsts (ca, a.blocks, a.rendering);
+    gatherConsts (cb, b.blocks, b.rendering);
+    State sa {}, sb {};
+    gatherState (sa, a.voices, a.rendering);
+    gatherState (sb, b.voices, b.rendering);
+    const Work wa (a.scratch), wb (b.scratch);
+
+    runRecurrencesPair (ca, sa, wa, cb, sb, wb, numOs);
+    runModulation (ca, sa, wa, numOs);
+    runModulation (cb, sb, wb, numOs);
+    runOscillators (ca, sa, wa, numOs);
+    runOscillators (cb, sb, wb, numOs);
+    runFilterInputs (ca, sa, wa, numOs);
+    runFilterInputs (cb, sb, wb, numOs);
+    alignas (16) float peakA[L], peakB[L];
+    runFiltersPair (ca, sa, wa, a.output, peakA, cb, sb, wb, b.output, peakB, numOs);
+
+    scatterState (sa, a.voices, a.rendering);
+    scatterState (sb, b.voices, b.rendering);
+    for (int l = 0; l < L; ++l)
+    {
+        if (a.rendering[l])
+            a.peaks[l] = peakA[l];
+        if (b.rendering[l])
+            b.peaks[l] = peakB[l];
+    }
+}
 #endif
 } // namespace
 
@@ -116,6 +164,14 @@ void RenderQuad (Voice* const* voices, const Voice::Block* blocks, const bool* r
                  float* scratch, int numOs)
 {
     renderLanes (voices, blocks, rendering, output, peaks, scratch, numOs);
+}
+
+void RenderQuadPair (Voice* const* voicesA, const Voice::Block* blocksA, const bool* renderingA, float* outputA,
+                     float* peaksA, float* scratchA, Voice* const* voicesB, const Voice::Block* blocksB,
+                     const bool* renderingB, float* outputB, float* peaksB, float* scratchB, int numOs)
+{
+    renderLanesPair ({ voicesA, blocksA, renderingA, outputA, peaksA, scratchA },
+                     { voicesB, blocksB, renderingB, outputB, peaksB, scratchB }, numOs);
 }
 
 void FinishQuad (Voice* const* voices, const bool* rendering, float* const* outs, const float* output, const float* peaks,
@@ -132,6 +188,7 @@ HWY_AFTER_NAMESPACE();
 namespace vesk::pelquen
 {
 HWY_EXPORT (RenderQuad);
+HWY_EXPORT (RenderQuadPair);
 HWY_EXPORT (QuadTargetName);
 HWY_EXPORT (FinishQuad);
 
@@ -140,6 +197,15 @@ void VoiceQuad::render (Voice* const (&voices)[lanes], const Voice::Block (&bloc
 {
     numOs = std::clamp (numOs, 0, Voice::maxOsSamples);
     HWY_DYNAMIC_DISPATCH (RenderQuad) (voices, blocks, rendering, output, peaks, scratch, numOs);
+}
+
+void VoiceQuad::renderPair (VoiceQuad& a, Voice* const (&voicesA)[lanes], const Voice::Block (&blocksA)[lanes],
+                            const bool (&renderingA)[lanes], VoiceQuad& b, Voice* const (&voicesB)[lanes],
+                            const Voice::Block (&blocksB)[lanes], const bool (&renderingB)[lanes], int numOs) noexcept
+{
+    numOs = std::clamp (numOs, 0, Voice::maxOsSamples);
+    HWY_DYNAMIC_DISPATCH (RenderQuadPair) (voicesA, blocksA, renderingA, a.output, a.peaks, a.scratch, voicesB, blocksB,
+                                           renderingB, b.output, b.peaks, b.scratch, numOs);
 }
 
 void VoiceQuad::finish (Voice* const (&voices)[lanes], const bool (&rendering)[lanes], float* const (&outs)[lanes],

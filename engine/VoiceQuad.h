@@ -40,6 +40,13 @@ struct VoiceQuad
     void finish (Voice* const (&voices)[lanes], const bool (&rendering)[lanes], float* const (&outs)[lanes],
                  int numSamples) noexcept;
 
+    // Two quads at once (the two engines of a crossing): gives what a.render and then
+    // b.render give, but runs the passes whose time goes into one long chain from sample to
+    // sample (the recurrences, the ladder) for both in one loop, so the machine overlaps them.
+    static void renderPair (VoiceQuad& a, Voice* const (&voicesA)[lanes], const Voice::Block (&blocksA)[lanes],
+                            const bool (&renderingA)[lanes], VoiceQuad& b, Voice* const (&voicesB)[lanes],
+                            const Voice::Block (&blocksB)[lanes], const bool (&renderingB)[lanes], int numOsSamples) noexcept;
+
     // Copies lane l of `output` into dest (numOsSamples floats).
     void laneOutput (int lane, float* dest, int numOsSamples) const noexcept;
 

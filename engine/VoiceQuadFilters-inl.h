@@ -248,6 +248,21 @@ HWY_NOINLINE void runFilters (const Consts& c, State& st, const Work& w, float* 
         peak = hn::Max (load (lanesPeak + k), peak);
     hn::Store (peak, DF(), peaks);
 }
+
+// Two quads' filters (a crossing's two engines), as runFilters gives them for each.
+inline void runFiltersPair (const Consts& ca, State& sa, const Work& wa, float* outputA, float* peaksA,
+                            const Consts& cb, State& sb, const Work& wb, float* outputB, float* peaksB,
+                            int numOs) noexcept
+{
+    if (ca.fastLadder)
+        runFilters<true> (ca, sa, wa, outputA, peaksA, numOs);
+    else
+        runFilters<false> (ca, sa, wa, outputA, peaksA, numOs);
+    if (cb.fastLadder)
+        runFilters<true> (cb, sb, wb, outputB, peaksB, numOs);
+    else
+        runFilters<false> (cb, sb, wb, outputB, peaksB, numOs);
+}
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();
 #endif // HWY_TARGET != HWY_SCALAR

@@ -377,6 +377,14 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
     hn::Store (envelope[0].stage, DF(), st.fStage.x);
     hn::Store (envelope[1].stage, DF(), st.aStage.x);
 }
+
+// Two quads' recurrences (a crossing's two engines), as runRecurrences gives them for each.
+HWY_NOINLINE void runRecurrencesPair (const Consts& ca, State& sa, const Work& wa, const Consts& cb, State& sb,
+                                      const Work& wb, int numOs) noexcept
+{
+    runRecurrences (ca, sa, wa, numOs);
+    runRecurrences (cb, sb, wb, numOs);
+}
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();
 #endif // HWY_TARGET != HWY_SCALAR

@@ -9,8 +9,10 @@
 #include "model/PelquenPresets.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -404,5 +406,93 @@ TEST (QuadLanes, BlownUpFiltersAreClearedAsTheVoiceAloneClearsThem)
             }
         }
         EXPECT_TRUE (sounding) << "the cleared voice never sounded again";
+    }
+}
+
+// A crossing renders two quads together: each must come out as it does rendered alone, bit
+// for bit, on every instruction set, whatever the other one plays (or when it plays nothing).
+TEST (QuadPair, EachQuadRendersWhatItRendersAlone)
+{
+    struct Restore
+    {
+        ~Restore() { hwy::SetSupportedTargetsForTest (0); }
+    } restore;
+    const auto cases = laneCases();
+    const int numCases = (int) cases.size();
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets())
+    for (int k = 0; k <= numCases; ++k)
+    {
+        hwy::SetSupportedTargetsForTest (target);
+        // The last row pairs a playing quad with one whose lanes all stand idle.
+        const bool idleB = k == numCases;
+        const auto& caseA = cases[(size_t) (k % numCases)];
+        const auto& caseB = cases[(size_t) ((k + 1) % numCases)];
+        SCOPED_TRACE (std::string (hwy::TargetName (target)) + ": " + caseA.name + " beside " + (idleB ? "idle lanes" : caseB.name));
+        Voice::Values values[2] { defaults(), defaults() };
+        caseA.setup (values[0]);
+        caseB.setup (values[1]);
+
+        // [0] alone, [1] in the pair; quad A then quad B
+        Voice voices[2][2][4];
+        for (int q = 0; q < 2; ++q)
+            for (int t = 0; t < 4; ++t)
+            {
+                Voice v (0x1234567u * (unsigned) (q * 4 + t + 1));
+                v.prepare (4.0 * outRate);
+                const bool played = q == 0 ? caseA.played[t] : (! idleB && caseB.played[t]);
+                if (played)
+                    v.trigger (values[q], t, 30 + 7 * t + q, 0.8f, t == 2, false);
+                voices[0][q][t] = v;
+                voices[1][q][t] = v;
+            }
+        std::unique_ptr<VoiceQuad> quads[2][2];
+        for (auto& way : quads)
+            for (auto& quad : way)
+                quad = std::make_unique<VoiceQuad>();
+
+        const int lengths[] = { 16, 5, 16, 1, 16, 12 };
+        for (int block = 0; block < 120; ++block)
+        {
+            const int n = lengths[block % (int) std::size (lengths)];
+            if (block == 80)
+                for (auto& way : voices)
+                    for (auto& v : way[0])
+                        v.gateOff();
+            Voice* lanes[2][2][4];
+            Voice::Block blocks[2][2][4];
+            bool rendering[2][2][4];
+            for (int way = 0; way < 2; ++way)
+                for (int q = 0; q < 2; ++q)
+                    for (int t = 0; t < 4; ++t)
+                    {
+                        Voice& v = voices[way][q][t];
+                        lanes[way][q][t] = &v;
+                        rendering[way][q][t] = v.wantsRender (values[q], t);
+                        if (rendering[way][q][t])
+                            blocks[way][q][t] = v.prepareBlock (values[q], t, {});
+                    }
+            for (int q = 0; q < 2; ++q)
+                quads[0][q]->render (lanes[0][q], blocks[0][q], rendering[0][q], 4 * n);
+            VoiceQuad::renderPair (*quads[1][0], lanes[1][0], blocks[1][0], rendering[1][0], *quads[1][1], lanes[1][1],
+                                   blocks[1][1], rendering[1][1], 4 * n);
+            float out[2][2][4][Voice::maxSubBlock] {};
+            for (int way = 0; way < 2; ++way)
+                for (int q = 0; q < 2; ++q)
+                {
+                    float* const outs[4] { out[way][q][0], out[way][q][1], out[way][q][2], out[way][q][3] };
+                    quads[way][q]->finish (lanes[way][q], rendering[way][q], outs, n);
+                }
+            for (int q = 0; q < 2; ++q)
+                for (int t = 0; t < 4; ++t)
+                {
+                    SCOPED_TRACE ("quad " + std::to_string (q) + ", track " + std::to_string (t) + ", sub-block " + std::to_string (block));
+                    ASSERT_EQ (rendering[0][q][t], rendering[1][q][t]);
+                    ASSERT_EQ (std::memcmp (out[0][q][t], out[1][q][t], sizeof (float) * (size_t) n), 0);
+                    const Voice &alone = voices[0][q][t], &paired = voices[1][q][t];
+                    ASSERT_EQ (std::memcmp (alone.ladder, paired.ladder, sizeof alone.ladder), 0);
+                    ASSERT_EQ (std::memcmp (alone.svf, paired.svf, sizeof alone.svf), 0);
+                    ASSERT_EQ (std::memcmp (&alone.peak, &paired.peak, sizeof alone.peak), 0);
+                }
+        }
     }
 }
