@@ -396,6 +396,52 @@ HWY_NOINLINE void runLadderPair (const Consts& ca, State& sa, const Work& wa, fl
     }
 }
 
+#else
+// Two quads in one loop on 128-bit targets: one sample of each in turn, so the machine
+// overlaps the two independent chains.
+template <bool fast, bool whole>
+HWY_NOINLINE void runLadderPair (const Consts& ca, State& sa, const Work& wa, float* outputA, float* peaksA,
+                                 const Consts& cb, State& sb, const Work& wb, float* outputB, float* peaksB,
+                                 int numOs) noexcept
+{
+    const VF k2A = ca.k2.v(), weightCoeffA = ca.weightCoeff.v(), k2B = cb.k2.v(), weightCoeffB = cb.weightCoeff.v();
+    const MF isHighA = ca.isHigh.v(), isBandA = ca.isBand.v(), isHighB = cb.isHigh.v(), isBandB = cb.isBand.v();
+    const bool f2MovesA = sa.filter2Moves, gainMovesA = sa.filter2GainMoves;
+    const bool f2MovesB = sb.filter2Moves, gainMovesB = sb.filter2GainMoves;
+    const VF f2GA = ca.filter2G.v(), f2GainA = ca.filter2Gain.v();
+    const VF f2GB = cb.filter2G.v(), f2GainB = cb.filter2Gain.v();
+    QuadLadder<fast> qa = ladderOf<fast> (sa), qb = ladderOf<fast> (sb);
+
+    for (int i = 0; i < numOs; ++i)
+    {
+        const VF zA = qa.step (at (wa.G, i), at (wa.a, i), at (wa.b, i), f2MovesA ? at (wa.f2G, i) : f2GA,
+                               gainMovesA ? at (wa.f2Gain, i) : f2GainA, k2A, weightCoeffA, isHighA, isBandA);
+        const VF zB = qb.step (at (wb.G, i), at (wb.a, i), at (wb.b, i), f2MovesB ? at (wb.f2G, i) : f2GB,
+                               gainMovesB ? at (wb.f2Gain, i) : f2GainB, k2B, weightCoeffB, isHighB, isBandB);
+        if constexpr (whole)
+        {
+            put (outputA, i, qa.finish (zA, at (wa.sm[smWeight], i), at (wa.vca, i)));
+            put (outputB, i, qb.finish (zB, at (wb.sm[smWeight], i), at (wb.vca, i)));
+        }
+        else
+        {
+            put (wa.o1, i, zA);
+            put (wb.o1, i, zB);
+            put (wa.o2, i, qa.wLow);
+            put (wb.o2, i, qb.wLow);
+        }
+    }
+
+    storeFilters (qa.s1, qa.s2, qa.s3, qa.s4, qa.ic1, qa.ic2, qa.wLow, sa);
+    storeFilters (qb.s1, qb.s2, qb.s3, qb.s4, qb.ic1, qb.ic2, qb.wLow, sb);
+    if constexpr (whole)
+    {
+        hn::Store (qa.peak, DF(), peaksA);
+        hn::Store (qb.peak, DF(), peaksB);
+    }
+}
+#endif
+
 template <bool fast>
 inline void runFiltersTogether (const Consts& ca, State& sa, const Work& wa, float* outputA, float* peaksA,
                                 const Consts& cb, State& sb, const Work& wb, float* outputB, float* peaksB,
@@ -414,14 +460,12 @@ inline void runFiltersTogether (const Consts& ca, State& sa, const Work& wa, flo
     finishWeighted<fast> (ca, sa, wa, outputA, peaksA, startA, numOs);
     finishWeighted<fast> (cb, sb, wb, outputB, peaksB, startB, numOs);
 }
-#endif
 
 // Two quads' filters (a crossing's two engines), as runFilters gives them for each.
 inline void runFiltersPair (const Consts& ca, State& sa, const Work& wa, float* outputA, float* peaksA,
                             const Consts& cb, State& sb, const Work& wb, float* outputB, float* peaksB,
                             int numOs) noexcept
 {
-#if HWY_MAX_BYTES >= 32
     if (ca.fastLadder == cb.fastLadder)
     {
         if (ca.fastLadder)
@@ -430,7 +474,6 @@ inline void runFiltersPair (const Consts& ca, State& sa, const Work& wa, float* 
             runFiltersTogether<false> (ca, sa, wa, outputA, peaksA, cb, sb, wb, outputB, peaksB, numOs);
         return;
     }
-#endif
     if (ca.fastLadder)
         runFilters<true> (ca, sa, wa, outputA, peaksA, numOs);
     else
