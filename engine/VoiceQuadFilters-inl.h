@@ -58,6 +58,8 @@ struct LadderLanes
     // denominator), D times the feedback sum is 2 scale (G^3 R1 + G^2 R2 + G R3) U4 + 2 scale N4
     // minus D times the same sum over p, R holding each stage's numerator times the later
     // stages' denominator factors U. Before the first sample: nothing carried, p = -s.
+    // From one n to the next the chain is 14 products and 7 sums, through U3, R1 and the sum
+    // over R (the path through D4 and its scale is about as long); the bits pin each of them.
     V p1, p2, p3, p4, R1, R2, R3, U4, N4, D4;
     V peak;
 
