@@ -496,3 +496,109 @@ TEST (QuadPair, EachQuadRendersWhatItRendersAlone)
         }
     }
 }
+
+// A filter that blows up in one quad of a pair is cleared there as it is when that quad
+// renders alone, bit for bit, and the other quad carries on as it would by itself: with
+// WEIGHT in neither quad, in the one that blows up, or only in the other.
+TEST (QuadPair, ABlowUpInOneQuadIsClearedAsItIsAlone)
+{
+    struct Restore
+    {
+        ~Restore() { hwy::SetSupportedTargetsForTest (0); }
+    } restore;
+    struct Poison
+    {
+        const char* name;
+        std::function<void (Voice&)> apply;
+    };
+    const Poison poisons[] = {
+        { "ladder's last stage infinite", [] (Voice& v) { v.ladder[3] = std::numeric_limits<float>::infinity(); } },
+        { "second filter overflowing within the block", [] (Voice& v) { v.svf[1] = 3.0e38f; } },
+        { "the ladder's slow form",
+          [] (Voice& v) {
+              v.ladder[0] = 2.9f; // beyond the fast form's bounds
+              v.ladder[3] = std::numeric_limits<float>::infinity();
+          } },
+    };
+    struct Weights
+    {
+        const char* name;
+        float a, b; // WEIGHT in track 1 of quad A (whose track 2 blows up), of quad B
+    };
+    const Weights weights[] = { { "nowhere", 0.0f, 0.0f }, { "in the quad that blows up", 0.7f, 0.0f }, { "in the other quad", 0.0f, 0.7f } };
+
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets())
+    for (const auto& weight : weights)
+    for (const auto& poison : poisons)
+    {
+        hwy::SetSupportedTargetsForTest (target);
+        SCOPED_TRACE (std::string (hwy::TargetName (target)) + ": " + poison.name + ", WEIGHT " + weight.name);
+        Voice::Values values[2] { defaults(), defaults() };
+        for (int t = 0; t < 4; ++t)
+        {
+            set (values[0], t, kWeight, t == 1 ? weight.a : 0.0f);
+            set (values[1], t, kWeight, t == 1 ? weight.b : 0.0f);
+        }
+
+        // [0] alone, [1] in the pair; quad A then quad B
+        Voice voices[2][2][4];
+        for (int q = 0; q < 2; ++q)
+            for (int t = 0; t < 4; ++t)
+            {
+                Voice v (0x2345671u * (unsigned) (q * 4 + t + 1));
+                v.prepare (4.0 * outRate);
+                v.trigger (values[q], t, 40 + 3 * t + q, 0.9f, false, false);
+                voices[0][q][t] = v;
+                voices[1][q][t] = v;
+            }
+        std::unique_ptr<VoiceQuad> quads[2][2];
+        for (auto& way : quads)
+            for (auto& quad : way)
+                quad = std::make_unique<VoiceQuad>();
+        const bool rendering[4] { true, true, true, true };
+        constexpr int n = 16;
+        bool sounding = false;
+        for (int block = 0; block < 40; ++block)
+        {
+            if (block == 10)
+                for (auto& way : voices)
+                    poison.apply (way[0][2]);
+            Voice* lanes[2][2][4];
+            Voice::Block blocks[2][2][4];
+            for (int way = 0; way < 2; ++way)
+                for (int q = 0; q < 2; ++q)
+                    for (int t = 0; t < 4; ++t)
+                    {
+                        lanes[way][q][t] = &voices[way][q][t];
+                        blocks[way][q][t] = voices[way][q][t].prepareBlock (values[q], t, {});
+                    }
+            for (int q = 0; q < 2; ++q)
+                quads[0][q]->render (lanes[0][q], blocks[0][q], rendering, 4 * n);
+            VoiceQuad::renderPair (*quads[1][0], lanes[1][0], blocks[1][0], rendering, *quads[1][1], lanes[1][1],
+                                   blocks[1][1], rendering, 4 * n);
+            float out[2][2][4][n] {};
+            for (int way = 0; way < 2; ++way)
+                for (int q = 0; q < 2; ++q)
+                {
+                    float* const outs[4] { out[way][q][0], out[way][q][1], out[way][q][2], out[way][q][3] };
+                    quads[way][q]->finish (lanes[way][q], rendering, outs, n);
+                }
+            for (int q = 0; q < 2; ++q)
+                for (int t = 0; t < 4; ++t)
+                {
+                    SCOPED_TRACE ("quad " + std::to_string (q) + ", track " + std::to_string (t) + ", sub-block " + std::to_string (block));
+                    for (int i = 0; i < n; ++i)
+                    {
+                        ASSERT_TRUE (std::isfinite (out[1][q][t][i])) << "sample " << i;
+                        sounding = sounding || (q == 0 && t == 2 && block > 10 && std::abs (out[1][q][t][i]) > 1.0e-3f);
+                    }
+                    ASSERT_EQ (std::memcmp (out[0][q][t], out[1][q][t], sizeof out[0][q][t]), 0);
+                    const Voice &alone = voices[0][q][t], &paired = voices[1][q][t];
+                    ASSERT_EQ (std::memcmp (alone.ladder, paired.ladder, sizeof alone.ladder), 0);
+                    ASSERT_EQ (std::memcmp (alone.svf, paired.svf, sizeof alone.svf), 0);
+                    ASSERT_EQ (std::memcmp (&alone.peak, &paired.peak, sizeof alone.peak), 0);
+                }
+        }
+        EXPECT_TRUE (sounding) << "the cleared voice never sounded again";
+    }
+}
