@@ -356,16 +356,8 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
         else if (numOs > 0)
             widths (0, zero);
     }
-    if (st.incStill)
-    {
-        fill (w.inc1, at (w.inc1, 0), numOs);
-        fill (w.inc2, at (w.inc2, 0), numOs);
-    }
-    if (pulses && pwStill)
-    {
-        fill (w.pw1, at (w.pw1, 0), numOs);
-        fill (w.pw2, at (w.pw2, 0), numOs);
-    }
+    // Increments and widths that stand still are read from their first sample only.
+    st.pwStill = pwStill;
 }
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();

@@ -74,6 +74,9 @@ HWY_INLINE VW2 wrapUnit (VW2 x) noexcept
     return hn::IfThenElse (x < hn::Zero (d), x + hn::Set (d, 1.0), x);
 }
 
+// The lanes within dt of a step at phase 0: where blep is not zero.
+HWY_INLINE MW2 nearStep (VW2 t, VW2 dt, VW2 oneMinusDt) noexcept { return hn::Or (t < dt, t > oneMinusDt); }
+
 // One oscillator's lanes in a part: SAW, PULSE or TRI.
 struct Shape
 {
@@ -81,6 +84,8 @@ struct Shape
     bool hasPulse, hasStep, hasTri;
 };
 
+// Away from every step (nearly every sample) the corrections are +0, and adding or
+// subtracting +0 leaves these sums as they are: the shapes go without them there.
 HWY_INLINE VW2 shape (const Shape& s, VW2 t, VW2 dt, VW2 w) noexcept
 {
     const DW2 d;
@@ -89,18 +94,48 @@ HWY_INLINE VW2 shape (const Shape& s, VW2 t, VW2 dt, VW2 w) noexcept
     if (s.hasStep)
     {
         const VW2 oneMinusDt = one - dt;
-        const VW2 step = blep (t, dt, oneMinusDt);
-        out = (two * t - one) - step; // SAW
+        const VW2 saw = two * t - one;
+        MW2 near = nearStep (t, dt, oneMinusDt);
+        VW2 pulseNaive = out, pulseT = out;
         if (s.hasPulse)
         {
-            const VW2 naive = hn::IfThenElse (t < w, one, hn::Set (d, -1.0));
-            const VW2 pulse = naive + step - blep (wrapUnit (t - w), dt, oneMinusDt) - (two * w - one);
-            out = hn::IfThenElse (s.pulse, pulse, out);
+            pulseNaive = hn::IfThenElse (t < w, one, hn::Set (d, -1.0));
+            pulseT = wrapUnit (t - w);
+            near = hn::Or (near, nearStep (pulseT, dt, oneMinusDt));
+        }
+        if (hn::AllFalse (d, near))
+        {
+            out = saw; // SAW
+            if (s.hasPulse)
+                out = hn::IfThenElse (s.pulse, pulseNaive - (two * w - one), out);
+        }
+        else
+        {
+            const VW2 step = blep (t, dt, oneMinusDt);
+            out = saw - step;
+            if (s.hasPulse)
+            {
+                const VW2 pulse = pulseNaive + step - blep (pulseT, dt, oneMinusDt) - (two * w - one);
+                out = hn::IfThenElse (s.pulse, pulse, out);
+            }
         }
     }
     if (s.hasTri)
         out = hn::IfThenElse (s.tri, hn::Set (d, 4.0) * hn::Abs (t - hn::Set (d, 0.5)) - one, out);
     return out;
+}
+
+// The sub oscillator: a square on phase t with increment dt, its steps at 0 and 1/2.
+HWY_INLINE VW2 subShape (VW2 t, VW2 dt) noexcept
+{
+    const DW2 d;
+    const VW2 one = hn::Set (d, 1.0), half = hn::Set (d, 0.5);
+    const VW2 oneMinusDt = one - dt;
+    const VW2 naive = hn::IfThenElse (t < half, one, hn::Set (d, -1.0));
+    const VW2 u = wrapUnit (t - half);
+    if (hn::AllFalse (d, hn::Or (nearStep (t, dt, oneMinusDt), nearStep (u, dt, oneMinusDt))))
+        return naive;
+    return naive + blep (t, dt, oneMinusDt) - blep (u, dt, oneMinusDt);
 }
 
 // The doubles of the floats at p (as many as a vector holds).
@@ -120,8 +155,9 @@ HWY_INLINE hn::Vec<D> gather (const VD (&v)[osc::groupSamples], int p) noexcept
         return v[0].p[width == L ? 0 : p];
 }
 
-// still: the increments are the same every sample (read once).
-template <bool still>
+// still: the increments are the same every sample (read once); widthsStill: the pulse
+// widths are.
+template <bool still, bool widthsStill>
 inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int numOs) noexcept
 {
     using namespace osc;
@@ -138,8 +174,9 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
         s2[p] = { pulse2.mask (p), tri2.mask (p), c.shape2.hasPulse, c.shape2.hasStep, c.shape2.hasTri };
         noise[p] = hn::DemoteTo (dh, noise2.part (p)) > hn::Zero (dh);
     }
-    const bool noisy = c.osc2Noise.any;
-    const VW2 wideOne = hn::Set (d, 1.0), wideHalf = hn::Set (d, 0.5);
+    const bool noisy = c.osc2Noise.any, synced = c.sync.any;
+    const Pattern pw1Still ([&] (int l) { return w.pw1[l]; }), pw2Still ([&] (int l) { return w.pw2[l]; });
+    const VW2 wideHalf = hn::Set (d, 0.5);
 
     VD p1 = st.p1.v(), p2 = st.p2.v(), ps = st.ps.v();
     const MD sync = c.sync.d();
@@ -165,7 +202,7 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
             const MD wrap1 = p1 >= one;
             p1 = select (wrap1, p1 - one, p1);
             VD next2 = p2 + inc2;
-            if (c.sync.any)
+            if (synced)
             {
                 const MD restart = wrap1 & sync;
                 if (any (restart))
@@ -186,18 +223,13 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
         {
             const int e = i * L + p * width;
             const VW2 inc1 = gather (dt1, p), inc2 = gather (dt2, p);
-            const VW2 w1 = s1[p].hasPulse ? widen (w.pw1 + e) : hn::Zero (d);
-            const VW2 w2 = s2[p].hasPulse ? widen (w.pw2 + e) : hn::Zero (d);
+            const VW2 w1 = ! s1[p].hasPulse ? hn::Zero (d) : widthsStill ? pw1Still.part (p) : widen (w.pw1 + e);
+            const VW2 w2 = ! s2[p].hasPulse ? hn::Zero (d) : widthsStill ? pw2Still.part (p) : widen (w.pw2 + e);
             hn::StoreU (hn::DemoteTo (dh, shape (s1[p], gather (t1, p), inc1, w1)), dh, w.o1 + e);
             const auto o2 = hn::DemoteTo (dh, shape (s2[p], gather (t2, p), inc2, w2));
             hn::StoreU (noisy ? hn::IfThenElse (noise[p], hn::Set (dh, 1.6f) * hn::LoadU (dh, w.noise + e), o2) : o2, dh,
                         w.o2 + e);
-            const VW2 t = gather (ts, p);
-            const VW2 dtSub = inc1 * wideHalf;
-            const VW2 oneMinusDtSub = wideOne - dtSub;
-            const VW2 subWave = hn::IfThenElse (t < wideHalf, wideOne, hn::Set (d, -1.0)) + blep (t, dtSub, oneMinusDtSub)
-                                - blep (wrapUnit (t - wideHalf), dtSub, oneMinusDtSub);
-            hn::StoreU (hn::DemoteTo (dh, subWave), dh, w.sub + e);
+            hn::StoreU (hn::DemoteTo (dh, subShape (gather (ts, p), inc1 * wideHalf)), dh, w.sub + e);
         }
     }
     storeD (p1, st.p1.x);
@@ -208,9 +240,9 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
 HWY_NOINLINE void runOscillators (const Consts& c, State& st, const Work& w, int numOs) noexcept
 {
     if (st.incStill)
-        runOscillatorsAs<true> (c, st, w, numOs);
+        st.pwStill ? runOscillatorsAs<true, true> (c, st, w, numOs) : runOscillatorsAs<true, false> (c, st, w, numOs);
     else
-        runOscillatorsAs<false> (c, st, w, numOs);
+        st.pwStill ? runOscillatorsAs<false, true> (c, st, w, numOs) : runOscillatorsAs<false, false> (c, st, w, numOs);
 }
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();
