@@ -49,7 +49,9 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
     const VW cutoffOffset = c.cutoffOffset.w(), envDepth = c.envDepth.w(), filterFm4 = c.filterFm4.w();
     const VW maxCutoff = c.maxCutoff.w(), maxFilter2 = c.maxFilter2.w(), piOverF = c.piOverF.w();
     const VW accentGain = c.accentGain.w(), thump09 = c.thump09.w(), velocityGain = c.velocityGain.w();
-    const bool f2Moves = st.filter2Moves;
+    const bool f2Moves = st.filter2Moves, f2GainMoves = st.filter2GainMoves;
+    const bool folds1 = c.fold1.any, folds2 = c.fold2.any;
+    const MW fold1 = c.fold1.w(), fold2 = c.fold2.w(), vcaEnv = c.vcaEnv.w(), vcaGate = c.vcaGate.w();
     // What no LFO aims at is left unwritten by the modulation: its plain value stands in.
     auto reach = [&] (int dest) { return lfoAims (c, dest); };
     const float* const cutRun = reach (destCutoff) ? w.modCut : plain.zeros;
@@ -63,10 +65,10 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
     {
         // 14. folds (never on NOISE)
         VW o1 = atW (w.o1, i), o2 = atW (w.o2, i);
-        if (c.fold1.any)
-            o1 = select (c.fold1.w(), o1 + (sinQuarterTurns (o1 * fold1Gain) - o1) * fold1Mix, o1);
-        if (c.fold2.any)
-            o2 = select (c.fold2.w(), o2 + (sinQuarterTurns (o2 * fold2Gain) - o2) * fold2Mix, o2);
+        if (folds1)
+            o1 = select (fold1, o1 + (sinQuarterTurns (o1 * fold1Gain) - o1) * fold1Mix, o1);
+        if (folds2)
+            o2 = select (fold2, o2 + (sinQuarterTurns (o2 * fold2Gain) - o2) * fold2Mix, o2);
 
         // 16. mix
         const VW noise = atW (w.noise, i);
@@ -96,7 +98,7 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
         {
             putW (w.f2G, i, filter2G (atW (w.sm[smFilter2], i) + atW (f2Run, i), maxFilter2, piOverF));
         }
-        if (st.filter2GainMoves)
+        if (f2GainMoves)
         {
             const VW d = atW (w.sm[smDrive], i);
             putW (w.f2Gain, i, (one + wide (0.9f) * atW (w.sm[smResonance], i) * (one - atW (w.sm[smResBass], i)))
@@ -104,7 +106,7 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
         }
 
         // 22. VCA
-        const VW a = select (c.vcaEnv.w(), atW (w.aLevel, i), select (c.vcaGate.w(), atW (w.gate, i), one));
+        const VW a = select (vcaEnv, atW (w.aLevel, i), select (vcaGate, atW (w.gate, i), one));
         putW (w.vca, i, (one + thump09 * atW (w.thump, i)) * atW (ampRun, i) * a * velocityGain);
     }
 }
