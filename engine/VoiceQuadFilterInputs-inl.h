@@ -51,7 +51,15 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
     const VW accentGain = c.accentGain.w(), thump09 = c.thump09.w(), velocityGain = c.velocityGain.w();
     const bool f2Moves = st.filter2Moves, f2GainMoves = st.filter2GainMoves;
     const bool folds1 = c.fold1.any, folds2 = c.fold2.any;
-    const MW fold1 = c.fold1.w(), fold2 = c.fold2.w(), vcaEnv = c.vcaEnv.w(), vcaGate = c.vcaGate.w();
+    // Where every rendering lane takes its VCA from the same source the select goes (what
+    // idle lanes get is never read).
+    bool allEnv = true, allGate = true;
+    for (int l = 0; l < L; ++l)
+        if (c.rendering[l])
+        {
+            allEnv = allEnv && c.vcaEnv.f.x[l] > 0.0f;
+            allGate = allGate && c.vcaGate.f.x[l] > 0.0f;
+        }
     // What no LFO aims at is left unwritten by the modulation: its plain value stands in.
     auto reach = [&] (int dest) { return lfoAims (c, dest); };
     const float* const cutRun = reach (destCutoff) ? w.modCut : plain.zeros;
@@ -66,9 +74,9 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
         // 14. folds (never on NOISE)
         VW o1 = atW (w.o1, i), o2 = atW (w.o2, i);
         if (folds1)
-            o1 = select (fold1, o1 + (sinQuarterTurns (o1 * fold1Gain) - o1) * fold1Mix, o1);
+            o1 = select (c.fold1.w(), o1 + (sinQuarterTurns (o1 * fold1Gain) - o1) * fold1Mix, o1);
         if (folds2)
-            o2 = select (fold2, o2 + (sinQuarterTurns (o2 * fold2Gain) - o2) * fold2Mix, o2);
+            o2 = select (c.fold2.w(), o2 + (sinQuarterTurns (o2 * fold2Gain) - o2) * fold2Mix, o2);
 
         // 16. mix
         const VW noise = atW (w.noise, i);
@@ -106,7 +114,9 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
         }
 
         // 22. VCA
-        const VW a = select (vcaEnv, atW (w.aLevel, i), select (vcaGate, atW (w.gate, i), one));
+        const VW a = allEnv    ? atW (w.aLevel, i)
+                     : allGate ? atW (w.gate, i)
+                               : select (c.vcaEnv.w(), atW (w.aLevel, i), select (c.vcaGate.w(), atW (w.gate, i), one));
         putW (w.vca, i, (one + thump09 * atW (w.thump, i)) * atW (ampRun, i) * a * velocityGain);
     }
 }

@@ -340,29 +340,23 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
         const VW twelfth = wide (1.0f / 12.0f);
         const float *const thumps = w.thump, *const pitches = w.pitch;
         float *const inc1 = w.inc1, *const inc2 = w.inc2;
-        const MW pitch0 = c.lfo[0].dest[destPitch].w(), pitch1 = c.lfo[1].dest[destPitch].w();
-        const MW osc20 = c.lfo[0].dest[destOsc2].w(), osc21 = c.lfo[1].dest[destOsc2].w();
-        const VW twelve = wide (12.0f);
-        // An LFO on neither leaves the sums as they are: adding +0 to the note can change
-        // only the sign of a zero, which "- 69" drops, and base + tune2 is never -0.
-        withLfos (reach.lfo[0][destPitch], reach.lfo[1][destPitch], [&] (auto pitchBy0, auto pitchBy1) HWY_ATTR {
-            withLfos (reach.lfo[0][destOsc2], reach.lfo[1][destOsc2], [&] (auto osc2By0, auto osc2By1) HWY_ATTR {
-                for (int i = 0; i < incTo; i += step)
-                {
-                    const VW thump = atW (thumps, i);
-                    const VW bend = thumpDepth * thump * thump;
-                    VW note = atW (pitches, i);
-                    if constexpr (pitchBy0.value || pitchBy1.value)
-                        note = note + sumAt (pitchBy0, pitchBy1, pitch0, pitch1, twelve, i);
-                    const VW base = note + bend + drift1 - wide (69.0f);
-                    putW (inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
-                    VW note2 = base + tune2;
-                    if constexpr (osc2By0.value || osc2By1.value)
-                        note2 = note2 + sumAt (osc2By0, osc2By1, osc20, osc21, twelve, i);
-                    putW (inc2, i, exp2 ((note2 + drift2) * twelfth) * incScale);
-                }
-            });
-        });
+        alignas (64) float modPitch[stride], modOsc2[stride];
+        if (pitchMoves)
+            sums (destPitch, 12.0f, incTo, [&] (int i, VW m) HWY_ATTR { putW (modPitch, i, m); });
+        if (osc2Moves)
+            sums (destOsc2, 12.0f, incTo, [&] (int i, VW m) HWY_ATTR { putW (modOsc2, i, m); });
+        // Without an LFO on them the sums go without adding +0: that can change only the
+        // sign of a zero, which "- 69" drops, and base + tune2 is never -0.
+        for (int i = 0; i < incTo; i += step)
+        {
+            const VW thump = atW (thumps, i);
+            const VW bend = thumpDepth * thump * thump;
+            const VW note = pitchMoves ? atW (pitches, i) + atW (modPitch, i) : atW (pitches, i);
+            const VW base = note + bend + drift1 - wide (69.0f);
+            putW (inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
+            const VW note2 = osc2Moves ? base + tune2 + atW (modOsc2, i) : base + tune2;
+            putW (inc2, i, exp2 ((note2 + drift2) * twelfth) * incScale);
+        }
     }
     if (pulses)
     {
