@@ -155,6 +155,18 @@ HWY_INLINE hn::Vec<D> gather (const VD (&v)[osc::groupSamples], int p) noexcept
         return v[0].p[width == L ? 0 : p];
 }
 
+// Where a group is two samples in one vector: each sample's half of it.
+template <class D = osc::DW2>
+HWY_INLINE void splitGroup (hn::Vec<D> both, VD (&each)[osc::groupSamples]) noexcept
+{
+    if constexpr (hn::MaxLanes (D()) == 2 * L)
+    {
+        const hn::Half<D> dh;
+        each[0].p[0] = hn::LowerHalf (dh, both);
+        each[1 % osc::groupSamples].p[0] = hn::UpperHalf (dh, both);
+    }
+}
+
 // still: the increments are the same every sample (read once); widthsStill: the pulse
 // widths are.
 template <bool still, bool widthsStill>
@@ -188,6 +200,17 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
         // 8. phases, sample by sample; with SYNC oscillator 2 restarts at the exact point
         // oscillator 1 wrapped. A sample past the run (the last group's) holds zeros.
         VD t1[groupSamples], t2[groupSamples], ts[groupSamples], dt1[groupSamples], dt2[groupSamples];
+        // Two samples to a vector: their increments converted and clamped at once.
+        VW2 wideInc1 = hn::Zero (d), wideInc2 = hn::Zero (d);
+        const bool wideIncs = ! still && groupSamples == 2 && i + 1 < numOs;
+        if (wideIncs)
+        {
+            const VW2 lo = hn::Set (d, 1e-7), hi = hn::Set (d, 0.45);
+            wideInc1 = hn::Min (hn::Max (widen (w.inc1 + i * L), lo), hi);
+            wideInc2 = hn::Min (hn::Max (widen (w.inc2 + i * L), lo), hi);
+            splitGroup (wideInc1, dt1);
+            splitGroup (wideInc2, dt2);
+        }
         for (int k = 0; k < groupSamples; ++k)
         {
             if (groupSamples > 1 && i + k >= numOs)
@@ -196,8 +219,8 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
                 dt1[k] = dt2[k] = half;
                 continue;
             }
-            const VD inc1 = still ? inc1Still : clampD (toDouble (at (w.inc1, i + k)), 1e-7, 0.45);
-            const VD inc2 = still ? inc2Still : clampD (toDouble (at (w.inc2, i + k)), 1e-7, 0.45);
+            const VD inc1 = still ? inc1Still : wideIncs ? dt1[k] : clampD (toDouble (at (w.inc1, i + k)), 1e-7, 0.45);
+            const VD inc2 = still ? inc2Still : wideIncs ? dt2[k] : clampD (toDouble (at (w.inc2, i + k)), 1e-7, 0.45);
             p1 = p1 + inc1;
             const MD wrap1 = p1 >= one;
             p1 = select (wrap1, p1 - one, p1);
@@ -208,7 +231,9 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
                 if (any (restart))
                     next2 = select (restart, (p1 / maxD (inc1, 1e-9)) * inc2, next2);
             }
-            p2 = select (next2 >= one, next2 - floorD (next2), next2);
+            // next2 stays under 2 (a phase under 1 plus at most 0.45, or a restart under 1), so
+            // where it wraps its whole part is 1: no floor on the chain.
+            p2 = select (next2 >= one, next2 - one, next2);
             ps = ps + inc1 * half;
             ps = select (ps >= one, ps - one, ps);
             t1[k] = p1;
@@ -222,7 +247,7 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
         for (int p = 0; p < parts; ++p)
         {
             const int e = i * L + p * width;
-            const VW2 inc1 = gather (dt1, p), inc2 = gather (dt2, p);
+            const VW2 inc1 = wideIncs ? wideInc1 : gather (dt1, p), inc2 = wideIncs ? wideInc2 : gather (dt2, p);
             const VW2 w1 = ! s1[p].hasPulse ? hn::Zero (d) : widthsStill ? pw1Still.part (p) : widen (w.pw1 + e);
             const VW2 w2 = ! s2[p].hasPulse ? hn::Zero (d) : widthsStill ? pw2Still.part (p) : widen (w.pw2 + e);
             hn::StoreU (hn::DemoteTo (dh, shape (s1[p], gather (t1, p), inc1, w1)), dh, w.o1 + e);
