@@ -42,11 +42,11 @@ struct Pattern
 {
     alignas (64) double x[2 * L > groupDoubles ? 2 * L : groupDoubles];
 
-    template <class Fn>
-    explicit Pattern (Fn laneValue) noexcept
+    explicit Pattern (const float* four) noexcept
     {
-        for (std::size_t e = 0; e < sizeof x / sizeof x[0]; ++e)
-            x[e] = (double) laneValue ((int) e % L);
+        const VD v = toDouble (load (four));
+        for (std::size_t e = 0; e < sizeof x / sizeof x[0]; e += L)
+            storeD (v, x + e);
     }
     VW2 part (int p) const noexcept { return hn::Load (DW2(), x + p * width); }
     MW2 mask (int p) const noexcept { return part (p) > hn::Zero (DW2()); }
@@ -175,9 +175,8 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
     using namespace osc;
     const DW2 d;
     const DHalf dh;
-    const Pattern pulse1 ([&] (int l) { return c.pulse1.f.x[l]; }), tri1 ([&] (int l) { return c.tri1.f.x[l]; });
-    const Pattern pulse2 ([&] (int l) { return c.pulse2.f.x[l]; }), tri2 ([&] (int l) { return c.tri2.f.x[l]; });
-    const Pattern noise2 ([&] (int l) { return c.osc2Noise.f.x[l]; });
+    const Pattern pulse1 (c.pulse1.f.x), tri1 (c.tri1.f.x), pulse2 (c.pulse2.f.x), tri2 (c.tri2.f.x);
+    const Pattern noise2 (c.osc2Noise.f.x);
     Shape s1[parts], s2[parts];
     hn::Mask<DHalf> noise[parts];
     for (int p = 0; p < parts; ++p)
@@ -187,7 +186,7 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
         noise[p] = hn::DemoteTo (dh, noise2.part (p)) > hn::Zero (dh);
     }
     const bool noisy = c.osc2Noise.any, synced = c.sync.any;
-    const Pattern pw1Still ([&] (int l) { return w.pw1[l]; }), pw2Still ([&] (int l) { return w.pw2[l]; });
+    const Pattern pw1Still (w.pw1), pw2Still (w.pw2);
     const VW2 wideHalf = hn::Set (d, 0.5);
 
     VD p1 = st.p1.v(), p2 = st.p2.v(), ps = st.ps.v();
