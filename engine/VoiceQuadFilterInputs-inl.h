@@ -40,7 +40,12 @@ struct PlainRuns
 };
 constexpr PlainRuns plain;
 
-HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work& w, int numOs) noexcept
+// others: some LFO aims at resonance, drive, noise or AMP. Where none does, their plain
+// values leave the sums as they are: adding +0 can change only the sign of a zero, which
+// the clamps (maxps gives +0 for a zero against +0) drop, a drive of +0 is not applied, and
+// a factor of 1 is exact.
+template <bool others>
+inline void runFilterInputsAs (const Consts& c, const State& st, const Work& w, int numOs) noexcept
 {
     const int step = wideStep();
     const VW one = wide (1.0f), zero = hn::Zero (DW());
@@ -69,6 +74,7 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
     const float* const noiseRun = reach (destNoise) ? w.modNoise : plain.zeros;
     const float* const ampRun = reach (destAmp) ? w.amp : plain.ones;
 
+    const VW plainNoise = clamp (noiseLevel, 0.0f, 1.0f);
     for (int i = 0; i < numOs; i += step)
     {
         // 14. folds (never on NOISE)
@@ -81,17 +87,22 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
         // 16. mix
         const VW noise = atW (w.noise, i);
         const VW mix = o1 * level1 + o2 * level2 + atW (w.sub, i) * subLevel
-                       + clamp (noiseLevel + atW (noiseRun, i), 0.0f, 1.0f) * noise * wide (1.4f);
+                       + (others ? clamp (noiseLevel + atW (noiseRun, i), 0.0f, 1.0f) : plainNoise) * noise * wide (1.4f);
 
         // 18.-19. cutoff, resonance, drive and the ladder's input
         const VW cutOct = atW (w.sm[smCutoff], i) + cutoffOffset + envDepth * atW (w.fLevel, i)
                           + atW (cutRun, i) + filterFm4 * o2;
         const VW g = lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (cutOct), wide (20.0f), maxCutoff));
         const VW G = g / (one + g);
-        const VW kRes
-            = wide (4.0f) * clamp (wide (1.05f) * (atW (w.sm[smResonance], i) + atW (resRun, i)), 0.0f, 1.08f);
-        const VW drive = atW (w.sm[smDrive], i), modDrive = atW (driveRun, i);
-        const VW D = select (modDrive != zero, clamp (drive + modDrive, 0.0f, 1.0f), drive);
+        const VW res = others ? atW (w.sm[smResonance], i) + atW (resRun, i) : atW (w.sm[smResonance], i);
+        const VW kRes = wide (4.0f) * clamp (wide (1.05f) * res, 0.0f, 1.08f);
+        const VW drive = atW (w.sm[smDrive], i);
+        VW D = drive;
+        if constexpr (others)
+        {
+            const VW modDrive = atW (driveRun, i);
+            D = select (modDrive != zero, clamp (drive + modDrive, 0.0f, 1.0f), drive);
+        }
         const VW x = mix * (one + wide (6.0f) * D * D) * accentGain + atW (w.draw, i) * wide (0.0001f);
         const VW resGain = one + wide (0.9f) * kRes * atW (w.sm[smResBass], i);
         // u = a - b (G^3 s1 + G^2 s2 + G s3 + s4): the ladder's only division leaves its chain
@@ -117,8 +128,17 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
         const VW a = allEnv    ? atW (w.aLevel, i)
                      : allGate ? atW (w.gate, i)
                                : select (c.vcaEnv.w(), atW (w.aLevel, i), select (c.vcaGate.w(), atW (w.gate, i), one));
-        putW (w.vca, i, (one + thump09 * atW (w.thump, i)) * atW (ampRun, i) * a * velocityGain);
+        const VW thumped = one + thump09 * atW (w.thump, i);
+        putW (w.vca, i, (others ? thumped * atW (ampRun, i) : thumped) * a * velocityGain);
     }
+}
+
+HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work& w, int numOs) noexcept
+{
+    if (lfoAims (c, destRes) || lfoAims (c, destDrive) || lfoAims (c, destNoise) || lfoAims (c, destAmp))
+        runFilterInputsAs<true> (c, st, w, numOs);
+    else
+        runFilterInputsAs<false> (c, st, w, numOs);
 }
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();
