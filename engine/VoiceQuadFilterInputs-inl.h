@@ -40,11 +40,11 @@ struct PlainRuns
 };
 constexpr PlainRuns plain;
 
-// others: some LFO aims at resonance, drive, noise or AMP. Where none does, their plain
-// values leave the sums as they are: adding +0 can change only the sign of a zero, which
-// the clamps (maxps gives +0 for a zero against +0) drop, a drive of +0 is not applied, and
-// a factor of 1 is exact.
-template <bool others>
+// others: some LFO aims at resonance, drive, noise or AMP; cutoffs: at either cutoff. Where
+// none does, their plain values leave the sums as they are: adding +0 can change only the
+// sign of a zero, which the clamps (maxps gives +0 for a zero against +0) and exp2 (1 for
+// either zero) drop, a drive of +0 is not applied, and a factor of 1 is exact.
+template <bool others, bool cutoffs>
 inline void runFilterInputsAs (const Consts& c, const State& st, const Work& w, int numOs) noexcept
 {
     const int step = wideStep();
@@ -90,8 +90,10 @@ inline void runFilterInputsAs (const Consts& c, const State& st, const Work& w, 
                        + (others ? clamp (noiseLevel + atW (noiseRun, i), 0.0f, 1.0f) : plainNoise) * noise * wide (1.4f);
 
         // 18.-19. cutoff, resonance, drive and the ladder's input
-        const VW cutOct = atW (w.sm[smCutoff], i) + cutoffOffset + envDepth * atW (w.fLevel, i)
-                          + atW (cutRun, i) + filterFm4 * o2;
+        VW cutSum = atW (w.sm[smCutoff], i) + cutoffOffset + envDepth * atW (w.fLevel, i);
+        if constexpr (cutoffs)
+            cutSum = cutSum + atW (cutRun, i);
+        const VW cutOct = cutSum + filterFm4 * o2;
         const VW g = lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (cutOct), wide (20.0f), maxCutoff));
         const VW G = g / (one + g);
         const VW res = others ? atW (w.sm[smResonance], i) + atW (resRun, i) : atW (w.sm[smResonance], i);
@@ -115,7 +117,8 @@ inline void runFilterInputsAs (const Consts& c, const State& st, const Work& w, 
         // 20. the second filter's coefficient and input gain, where they move
         if (f2Moves)
         {
-            putW (w.f2G, i, filter2G (atW (w.sm[smFilter2], i) + atW (f2Run, i), maxFilter2, piOverF));
+            const VW f2 = cutoffs ? atW (w.sm[smFilter2], i) + atW (f2Run, i) : atW (w.sm[smFilter2], i);
+            putW (w.f2G, i, filter2G (f2, maxFilter2, piOverF));
         }
         if (f2GainMoves)
         {
@@ -135,10 +138,12 @@ inline void runFilterInputsAs (const Consts& c, const State& st, const Work& w, 
 
 HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work& w, int numOs) noexcept
 {
-    if (lfoAims (c, destRes) || lfoAims (c, destDrive) || lfoAims (c, destNoise) || lfoAims (c, destAmp))
-        runFilterInputsAs<true> (c, st, w, numOs);
+    const bool others = lfoAims (c, destRes) || lfoAims (c, destDrive) || lfoAims (c, destNoise) || lfoAims (c, destAmp);
+    const bool cutoffs = lfoAims (c, destCutoff) || lfoAims (c, destFilter2);
+    if (others)
+        cutoffs ? runFilterInputsAs<true, true> (c, st, w, numOs) : runFilterInputsAs<true, false> (c, st, w, numOs);
     else
-        runFilterInputsAs<false> (c, st, w, numOs);
+        cutoffs ? runFilterInputsAs<false, true> (c, st, w, numOs) : runFilterInputsAs<false, false> (c, st, w, numOs);
 }
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();
