@@ -40,7 +40,12 @@ struct PlainRuns
 };
 constexpr PlainRuns plain;
 
-HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work& w, int numOs) noexcept
+// others: some LFO aims at resonance, drive, noise or AMP; cutoffs: at either cutoff. Where
+// none does, their plain values leave the sums as they are: adding +0 can change only the
+// sign of a zero, which the clamps (maxps gives +0 for a zero against +0) and exp2 (1 for
+// either zero) drop, a drive of +0 is not applied, and a factor of 1 is exact.
+template <bool others, bool cutoffs>
+inline void runFilterInputsAs (const Consts& c, const State& st, const Work& w, int numOs) noexcept
 {
     const int step = wideStep();
     const VW one = wide (1.0f), zero = hn::Zero (DW());
@@ -49,7 +54,17 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
     const VW cutoffOffset = c.cutoffOffset.w(), envDepth = c.envDepth.w(), filterFm4 = c.filterFm4.w();
     const VW maxCutoff = c.maxCutoff.w(), maxFilter2 = c.maxFilter2.w(), piOverF = c.piOverF.w();
     const VW accentGain = c.accentGain.w(), thump09 = c.thump09.w(), velocityGain = c.velocityGain.w();
-    const bool f2Moves = st.filter2Moves;
+    const bool f2Moves = st.filter2Moves, f2GainMoves = st.filter2GainMoves;
+    const bool folds1 = c.fold1.any, folds2 = c.fold2.any;
+    // Where every rendering lane takes its VCA from the same source the select goes (what
+    // idle lanes get is never read).
+    bool allEnv = true, allGate = true;
+    for (int l = 0; l < L; ++l)
+        if (c.rendering[l])
+        {
+            allEnv = allEnv && c.vcaEnv.f.x[l] > 0.0f;
+            allGate = allGate && c.vcaGate.f.x[l] > 0.0f;
+        }
     // What no LFO aims at is left unwritten by the modulation: its plain value stands in.
     auto reach = [&] (int dest) { return lfoAims (c, dest); };
     const float* const cutRun = reach (destCutoff) ? w.modCut : plain.zeros;
@@ -59,29 +74,37 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
     const float* const noiseRun = reach (destNoise) ? w.modNoise : plain.zeros;
     const float* const ampRun = reach (destAmp) ? w.amp : plain.ones;
 
+    const VW plainNoise = clamp (noiseLevel, 0.0f, 1.0f);
     for (int i = 0; i < numOs; i += step)
     {
         // 14. folds (never on NOISE)
         VW o1 = atW (w.o1, i), o2 = atW (w.o2, i);
-        if (c.fold1.any)
+        if (folds1)
             o1 = select (c.fold1.w(), o1 + (sinQuarterTurns (o1 * fold1Gain) - o1) * fold1Mix, o1);
-        if (c.fold2.any)
+        if (folds2)
             o2 = select (c.fold2.w(), o2 + (sinQuarterTurns (o2 * fold2Gain) - o2) * fold2Mix, o2);
 
         // 16. mix
         const VW noise = atW (w.noise, i);
         const VW mix = o1 * level1 + o2 * level2 + atW (w.sub, i) * subLevel
-                       + clamp (noiseLevel + atW (noiseRun, i), 0.0f, 1.0f) * noise * wide (1.4f);
+                       + (others ? clamp (noiseLevel + atW (noiseRun, i), 0.0f, 1.0f) : plainNoise) * noise * wide (1.4f);
 
         // 18.-19. cutoff, resonance, drive and the ladder's input
-        const VW cutOct = atW (w.sm[smCutoff], i) + cutoffOffset + envDepth * atW (w.fLevel, i)
-                          + atW (cutRun, i) + filterFm4 * o2;
+        VW cutSum = atW (w.sm[smCutoff], i) + cutoffOffset + envDepth * atW (w.fLevel, i);
+        if constexpr (cutoffs)
+            cutSum = cutSum + atW (cutRun, i);
+        const VW cutOct = cutSum + filterFm4 * o2;
         const VW g = lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (cutOct), wide (20.0f), maxCutoff));
         const VW G = g / (one + g);
-        const VW kRes
-            = wide (4.0f) * clamp (wide (1.05f) * (atW (w.sm[smResonance], i) + atW (resRun, i)), 0.0f, 1.08f);
-        const VW drive = atW (w.sm[smDrive], i), modDrive = atW (driveRun, i);
-        const VW D = select (modDrive != zero, clamp (drive + modDrive, 0.0f, 1.0f), drive);
+        const VW res = others ? atW (w.sm[smResonance], i) + atW (resRun, i) : atW (w.sm[smResonance], i);
+        const VW kRes = wide (4.0f) * clamp (wide (1.05f) * res, 0.0f, 1.08f);
+        const VW drive = atW (w.sm[smDrive], i);
+        VW D = drive;
+        if constexpr (others)
+        {
+            const VW modDrive = atW (driveRun, i);
+            D = select (modDrive != zero, clamp (drive + modDrive, 0.0f, 1.0f), drive);
+        }
         const VW x = mix * (one + wide (6.0f) * D * D) * accentGain + atW (w.draw, i) * wide (0.0001f);
         const VW resGain = one + wide (0.9f) * kRes * atW (w.sm[smResBass], i);
         // u = a - b (G^3 s1 + G^2 s2 + G s3 + s4): the ladder's only division leaves its chain
@@ -94,9 +117,10 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
         // 20. the second filter's coefficient and input gain, where they move
         if (f2Moves)
         {
-            putW (w.f2G, i, filter2G (atW (w.sm[smFilter2], i) + atW (f2Run, i), maxFilter2, piOverF));
+            const VW f2 = cutoffs ? atW (w.sm[smFilter2], i) + atW (f2Run, i) : atW (w.sm[smFilter2], i);
+            putW (w.f2G, i, filter2G (f2, maxFilter2, piOverF));
         }
-        if (st.filter2GainMoves)
+        if (f2GainMoves)
         {
             const VW d = atW (w.sm[smDrive], i);
             putW (w.f2Gain, i, (one + wide (0.9f) * atW (w.sm[smResonance], i) * (one - atW (w.sm[smResBass], i)))
@@ -104,9 +128,22 @@ HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work&
         }
 
         // 22. VCA
-        const VW a = select (c.vcaEnv.w(), atW (w.aLevel, i), select (c.vcaGate.w(), atW (w.gate, i), one));
-        putW (w.vca, i, (one + thump09 * atW (w.thump, i)) * atW (ampRun, i) * a * velocityGain);
+        const VW a = allEnv    ? atW (w.aLevel, i)
+                     : allGate ? atW (w.gate, i)
+                               : select (c.vcaEnv.w(), atW (w.aLevel, i), select (c.vcaGate.w(), atW (w.gate, i), one));
+        const VW thumped = one + thump09 * atW (w.thump, i);
+        putW (w.vca, i, (others ? thumped * atW (ampRun, i) : thumped) * a * velocityGain);
     }
+}
+
+HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work& w, int numOs) noexcept
+{
+    const bool others = lfoAims (c, destRes) || lfoAims (c, destDrive) || lfoAims (c, destNoise) || lfoAims (c, destAmp);
+    const bool cutoffs = lfoAims (c, destCutoff) || lfoAims (c, destFilter2);
+    if (others)
+        cutoffs ? runFilterInputsAs<true, true> (c, st, w, numOs) : runFilterInputsAs<true, false> (c, st, w, numOs);
+    else
+        cutoffs ? runFilterInputsAs<false, true> (c, st, w, numOs) : runFilterInputsAs<false, false> (c, st, w, numOs);
 }
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();

@@ -59,6 +59,10 @@ struct LfoReach
     {
         const hn::RebindToUnsigned<DW> du;
         const MF none = hn::FirstN (DF(), 0);
+        alignas (16) float idleLanes[L];
+        for (int l = 0; l < L; ++l)
+            idleLanes[l] = c.rendering[l] ? 0.0f : 1.0f;
+        const MF idle = hn::Load (DF(), idleLanes) > hn::Zero (DF());
         for (int k = 0; k < 2; ++k)
         {
             const auto& own = c.lfo[k].dest;
@@ -68,9 +72,15 @@ struct LfoReach
                     drives = hn::Or (drives, own[d].v());
             // the lanes where it counts: depth modulated, or not +0 somewhere in the block
             MF live = hn::Or (own[destOtherDepth].v(), c.lfo[1 - k].dest[destOtherDepth].v());
-            if (! hn::AllFalse (DF(), hn::AndNot (live, drives)))
+            const float* depth = w.sm[k == 0 ? smDepth1 : smDepth2];
+            // An idle lane's depth is +0 throughout: where every rendering lane's first
+            // sample is off zero, the first sample tells all.
+            const MF firstOff = hn::RebindMask (DF(), hn::BitCast (DU(), at (depth, 0)) != hn::Zero (DU()));
+            const bool firstTells = numOs > 0 && hn::AllTrue (DF(), hn::Or (firstOff, idle));
+            if (firstTells && ! hn::AllFalse (DF(), hn::AndNot (live, drives)))
+                live = hn::Or (live, firstOff);
+            else if (! hn::AllFalse (DF(), hn::AndNot (live, drives)))
             {
-                const float* depth = w.sm[k == 0 ? smDepth1 : smDepth2];
                 // any bit set in a lane over the run (a partial last step counts only its samples)
                 auto bits = hn::Zero (du);
                 int i = 0;
@@ -236,19 +246,20 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
 
     // 4. destinations, LFO 1 then LFO 2 as the voice alone adds them, one loop each:
     // fn (i, m) takes the sum m of the LFOs' scale * output * depth where they aim at `dest`.
+    auto sumAt = [&] (auto first, auto second, MW m0, MW m1, VW s, int i) HWY_ATTR __attribute__ ((always_inline)) {
+        VW m = zero;
+        if constexpr (first.value)
+            m = m + hn::IfThenElseZero (m0, s * (atW (now0, i) * atW (depth0, i)));
+        if constexpr (second.value)
+            m = m + hn::IfThenElseZero (m1, s * (atW (now1, i) * atW (depth1, i)));
+        return m;
+    };
     auto sums = [&] (int dest, float scale, int to, auto fn) HWY_ATTR __attribute__ ((always_inline)) {
         const MW m0 = c.lfo[0].dest[dest].w(), m1 = c.lfo[1].dest[dest].w();
         const VW s = wide (scale);
         withLfos (reach.lfo[0][dest], reach.lfo[1][dest], [&] (auto first, auto second) HWY_ATTR {
             for (int i = 0; i < to; i += step)
-            {
-                VW m = zero;
-                if constexpr (first.value)
-                    m = m + hn::IfThenElseZero (m0, s * (atW (now0, i) * atW (depth0, i)));
-                if constexpr (second.value)
-                    m = m + hn::IfThenElseZero (m1, s * (atW (now1, i) * atW (depth1, i)));
-                fn (i, m);
-            }
+                fn (i, sumAt (first, second, m0, m1, s, i));
         });
     };
     // The same without the scale.
@@ -334,13 +345,17 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
             sums (destPitch, 12.0f, incTo, [&] (int i, VW m) HWY_ATTR { putW (modPitch, i, m); });
         if (osc2Moves)
             sums (destOsc2, 12.0f, incTo, [&] (int i, VW m) HWY_ATTR { putW (modOsc2, i, m); });
+        // Without an LFO on them the sums go without adding +0: that can change only the
+        // sign of a zero, which "- 69" drops, and base + tune2 is never -0.
         for (int i = 0; i < incTo; i += step)
         {
             const VW thump = atW (thumps, i);
             const VW bend = thumpDepth * thump * thump;
-            const VW base = atW (pitches, i) + (pitchMoves ? atW (modPitch, i) : zero) + bend + drift1 - wide (69.0f);
+            const VW note = pitchMoves ? atW (pitches, i) + atW (modPitch, i) : atW (pitches, i);
+            const VW base = note + bend + drift1 - wide (69.0f);
             putW (inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
-            putW (inc2, i, exp2 ((base + tune2 + (osc2Moves ? atW (modOsc2, i) : zero) + drift2) * twelfth) * incScale);
+            const VW note2 = osc2Moves ? base + tune2 + atW (modOsc2, i) : base + tune2;
+            putW (inc2, i, exp2 ((note2 + drift2) * twelfth) * incScale);
         }
     }
     if (pulses)
@@ -356,16 +371,8 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
         else if (numOs > 0)
             widths (0, zero);
     }
-    if (st.incStill)
-    {
-        fill (w.inc1, at (w.inc1, 0), numOs);
-        fill (w.inc2, at (w.inc2, 0), numOs);
-    }
-    if (pulses && pwStill)
-    {
-        fill (w.pw1, at (w.pw1, 0), numOs);
-        fill (w.pw2, at (w.pw2, 0), numOs);
-    }
+    // Increments and widths that stand still are read from their first sample only.
+    st.pwStill = pwStill;
 }
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();

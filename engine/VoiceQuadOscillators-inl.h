@@ -42,11 +42,11 @@ struct Pattern
 {
     alignas (64) double x[2 * L > groupDoubles ? 2 * L : groupDoubles];
 
-    template <class Fn>
-    explicit Pattern (Fn laneValue) noexcept
+    explicit Pattern (const float* four) noexcept
     {
-        for (std::size_t e = 0; e < sizeof x / sizeof x[0]; ++e)
-            x[e] = (double) laneValue ((int) e % L);
+        const VD v = toDouble (load (four));
+        for (std::size_t e = 0; e < sizeof x / sizeof x[0]; e += L)
+            storeD (v, x + e);
     }
     VW2 part (int p) const noexcept { return hn::Load (DW2(), x + p * width); }
     MW2 mask (int p) const noexcept { return part (p) > hn::Zero (DW2()); }
@@ -74,6 +74,9 @@ HWY_INLINE VW2 wrapUnit (VW2 x) noexcept
     return hn::IfThenElse (x < hn::Zero (d), x + hn::Set (d, 1.0), x);
 }
 
+// The lanes within dt of a step at phase 0: where blep is not zero.
+HWY_INLINE MW2 nearStep (VW2 t, VW2 dt, VW2 oneMinusDt) noexcept { return hn::Or (t < dt, t > oneMinusDt); }
+
 // One oscillator's lanes in a part: SAW, PULSE or TRI.
 struct Shape
 {
@@ -81,6 +84,8 @@ struct Shape
     bool hasPulse, hasStep, hasTri;
 };
 
+// Away from every step (nearly every sample) the corrections are +0, and adding or
+// subtracting +0 leaves these sums as they are: the shapes go without them there.
 HWY_INLINE VW2 shape (const Shape& s, VW2 t, VW2 dt, VW2 w) noexcept
 {
     const DW2 d;
@@ -89,18 +94,48 @@ HWY_INLINE VW2 shape (const Shape& s, VW2 t, VW2 dt, VW2 w) noexcept
     if (s.hasStep)
     {
         const VW2 oneMinusDt = one - dt;
-        const VW2 step = blep (t, dt, oneMinusDt);
-        out = (two * t - one) - step; // SAW
+        const VW2 saw = two * t - one;
+        MW2 near = nearStep (t, dt, oneMinusDt);
+        VW2 pulseNaive = out, pulseT = out;
         if (s.hasPulse)
         {
-            const VW2 naive = hn::IfThenElse (t < w, one, hn::Set (d, -1.0));
-            const VW2 pulse = naive + step - blep (wrapUnit (t - w), dt, oneMinusDt) - (two * w - one);
-            out = hn::IfThenElse (s.pulse, pulse, out);
+            pulseNaive = hn::IfThenElse (t < w, one, hn::Set (d, -1.0));
+            pulseT = wrapUnit (t - w);
+            near = hn::Or (near, nearStep (pulseT, dt, oneMinusDt));
+        }
+        if (hn::AllFalse (d, near))
+        {
+            out = saw; // SAW
+            if (s.hasPulse)
+                out = hn::IfThenElse (s.pulse, pulseNaive - (two * w - one), out);
+        }
+        else
+        {
+            const VW2 step = blep (t, dt, oneMinusDt);
+            out = saw - step;
+            if (s.hasPulse)
+            {
+                const VW2 pulse = pulseNaive + step - blep (pulseT, dt, oneMinusDt) - (two * w - one);
+                out = hn::IfThenElse (s.pulse, pulse, out);
+            }
         }
     }
     if (s.hasTri)
         out = hn::IfThenElse (s.tri, hn::Set (d, 4.0) * hn::Abs (t - hn::Set (d, 0.5)) - one, out);
     return out;
+}
+
+// The sub oscillator: a square on phase t with increment dt, its steps at 0 and 1/2.
+HWY_INLINE VW2 subShape (VW2 t, VW2 dt) noexcept
+{
+    const DW2 d;
+    const VW2 one = hn::Set (d, 1.0), half = hn::Set (d, 0.5);
+    const VW2 oneMinusDt = one - dt;
+    const VW2 naive = hn::IfThenElse (t < half, one, hn::Set (d, -1.0));
+    const VW2 u = wrapUnit (t - half);
+    if (hn::AllFalse (d, hn::Or (nearStep (t, dt, oneMinusDt), nearStep (u, dt, oneMinusDt))))
+        return naive;
+    return naive + blep (t, dt, oneMinusDt) - blep (u, dt, oneMinusDt);
 }
 
 // The doubles of the floats at p (as many as a vector holds).
@@ -120,16 +155,28 @@ HWY_INLINE hn::Vec<D> gather (const VD (&v)[osc::groupSamples], int p) noexcept
         return v[0].p[width == L ? 0 : p];
 }
 
-// still: the increments are the same every sample (read once).
-template <bool still>
+// Where a group is two samples in one vector: each sample's half of it.
+template <class D = osc::DW2>
+HWY_INLINE void splitGroup (hn::Vec<D> both, VD (&each)[osc::groupSamples]) noexcept
+{
+    if constexpr (hn::MaxLanes (D()) == 2 * L)
+    {
+        const hn::Half<D> dh;
+        each[0].p[0] = hn::LowerHalf (dh, both);
+        each[1 % osc::groupSamples].p[0] = hn::UpperHalf (dh, both);
+    }
+}
+
+// still: the increments are the same every sample (read once); widthsStill: the pulse
+// widths are.
+template <bool still, bool widthsStill>
 inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int numOs) noexcept
 {
     using namespace osc;
     const DW2 d;
     const DHalf dh;
-    const Pattern pulse1 ([&] (int l) { return c.pulse1.f.x[l]; }), tri1 ([&] (int l) { return c.tri1.f.x[l]; });
-    const Pattern pulse2 ([&] (int l) { return c.pulse2.f.x[l]; }), tri2 ([&] (int l) { return c.tri2.f.x[l]; });
-    const Pattern noise2 ([&] (int l) { return c.osc2Noise.f.x[l]; });
+    const Pattern pulse1 (c.pulse1.f.x), tri1 (c.tri1.f.x), pulse2 (c.pulse2.f.x), tri2 (c.tri2.f.x);
+    const Pattern noise2 (c.osc2Noise.f.x);
     Shape s1[parts], s2[parts];
     hn::Mask<DHalf> noise[parts];
     for (int p = 0; p < parts; ++p)
@@ -138,8 +185,9 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
         s2[p] = { pulse2.mask (p), tri2.mask (p), c.shape2.hasPulse, c.shape2.hasStep, c.shape2.hasTri };
         noise[p] = hn::DemoteTo (dh, noise2.part (p)) > hn::Zero (dh);
     }
-    const bool noisy = c.osc2Noise.any;
-    const VW2 wideOne = hn::Set (d, 1.0), wideHalf = hn::Set (d, 0.5);
+    const bool noisy = c.osc2Noise.any, synced = c.sync.any;
+    const Pattern pw1Still (w.pw1), pw2Still (w.pw2);
+    const VW2 wideHalf = hn::Set (d, 0.5);
 
     VD p1 = st.p1.v(), p2 = st.p2.v(), ps = st.ps.v();
     const MD sync = c.sync.d();
@@ -151,6 +199,17 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
         // 8. phases, sample by sample; with SYNC oscillator 2 restarts at the exact point
         // oscillator 1 wrapped. A sample past the run (the last group's) holds zeros.
         VD t1[groupSamples], t2[groupSamples], ts[groupSamples], dt1[groupSamples], dt2[groupSamples];
+        // Two samples to a vector: their increments converted and clamped at once.
+        VW2 wideInc1 = hn::Zero (d), wideInc2 = hn::Zero (d);
+        const bool wideIncs = ! still && groupSamples == 2 && i + 1 < numOs;
+        if (wideIncs)
+        {
+            const VW2 lo = hn::Set (d, 1e-7), hi = hn::Set (d, 0.45);
+            wideInc1 = hn::Min (hn::Max (widen (w.inc1 + i * L), lo), hi);
+            wideInc2 = hn::Min (hn::Max (widen (w.inc2 + i * L), lo), hi);
+            splitGroup (wideInc1, dt1);
+            splitGroup (wideInc2, dt2);
+        }
         for (int k = 0; k < groupSamples; ++k)
         {
             if (groupSamples > 1 && i + k >= numOs)
@@ -159,19 +218,21 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
                 dt1[k] = dt2[k] = half;
                 continue;
             }
-            const VD inc1 = still ? inc1Still : clampD (toDouble (at (w.inc1, i + k)), 1e-7, 0.45);
-            const VD inc2 = still ? inc2Still : clampD (toDouble (at (w.inc2, i + k)), 1e-7, 0.45);
+            const VD inc1 = still ? inc1Still : wideIncs ? dt1[k] : clampD (toDouble (at (w.inc1, i + k)), 1e-7, 0.45);
+            const VD inc2 = still ? inc2Still : wideIncs ? dt2[k] : clampD (toDouble (at (w.inc2, i + k)), 1e-7, 0.45);
             p1 = p1 + inc1;
             const MD wrap1 = p1 >= one;
             p1 = select (wrap1, p1 - one, p1);
             VD next2 = p2 + inc2;
-            if (c.sync.any)
+            if (synced)
             {
                 const MD restart = wrap1 & sync;
                 if (any (restart))
                     next2 = select (restart, (p1 / maxD (inc1, 1e-9)) * inc2, next2);
             }
-            p2 = select (next2 >= one, next2 - floorD (next2), next2);
+            // next2 stays under 2 (a phase under 1 plus at most 0.45, or a restart under 1), so
+            // where it wraps its whole part is 1: no floor on the chain.
+            p2 = select (next2 >= one, next2 - one, next2);
             ps = ps + inc1 * half;
             ps = select (ps >= one, ps - one, ps);
             t1[k] = p1;
@@ -185,19 +246,14 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
         for (int p = 0; p < parts; ++p)
         {
             const int e = i * L + p * width;
-            const VW2 inc1 = gather (dt1, p), inc2 = gather (dt2, p);
-            const VW2 w1 = s1[p].hasPulse ? widen (w.pw1 + e) : hn::Zero (d);
-            const VW2 w2 = s2[p].hasPulse ? widen (w.pw2 + e) : hn::Zero (d);
+            const VW2 inc1 = wideIncs ? wideInc1 : gather (dt1, p), inc2 = wideIncs ? wideInc2 : gather (dt2, p);
+            const VW2 w1 = ! s1[p].hasPulse ? hn::Zero (d) : widthsStill ? pw1Still.part (p) : widen (w.pw1 + e);
+            const VW2 w2 = ! s2[p].hasPulse ? hn::Zero (d) : widthsStill ? pw2Still.part (p) : widen (w.pw2 + e);
             hn::StoreU (hn::DemoteTo (dh, shape (s1[p], gather (t1, p), inc1, w1)), dh, w.o1 + e);
             const auto o2 = hn::DemoteTo (dh, shape (s2[p], gather (t2, p), inc2, w2));
             hn::StoreU (noisy ? hn::IfThenElse (noise[p], hn::Set (dh, 1.6f) * hn::LoadU (dh, w.noise + e), o2) : o2, dh,
                         w.o2 + e);
-            const VW2 t = gather (ts, p);
-            const VW2 dtSub = inc1 * wideHalf;
-            const VW2 oneMinusDtSub = wideOne - dtSub;
-            const VW2 subWave = hn::IfThenElse (t < wideHalf, wideOne, hn::Set (d, -1.0)) + blep (t, dtSub, oneMinusDtSub)
-                                - blep (wrapUnit (t - wideHalf), dtSub, oneMinusDtSub);
-            hn::StoreU (hn::DemoteTo (dh, subWave), dh, w.sub + e);
+            hn::StoreU (hn::DemoteTo (dh, subShape (gather (ts, p), inc1 * wideHalf)), dh, w.sub + e);
         }
     }
     storeD (p1, st.p1.x);
@@ -208,9 +264,9 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
 HWY_NOINLINE void runOscillators (const Consts& c, State& st, const Work& w, int numOs) noexcept
 {
     if (st.incStill)
-        runOscillatorsAs<true> (c, st, w, numOs);
+        st.pwStill ? runOscillatorsAs<true, true> (c, st, w, numOs) : runOscillatorsAs<true, false> (c, st, w, numOs);
     else
-        runOscillatorsAs<false> (c, st, w, numOs);
+        st.pwStill ? runOscillatorsAs<false, true> (c, st, w, numOs) : runOscillatorsAs<false, false> (c, st, w, numOs);
 }
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();

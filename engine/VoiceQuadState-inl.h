@@ -109,6 +109,8 @@ struct State
     // Whether the glided pitch and THUMP stand still for the block, and with them (no LFO
     // on pitch) the oscillators' increments.
     bool pitchStill = false, incStill = false;
+    // Whether the pulse widths stand still (no LFO on them): only the first sample's are written.
+    bool pwStill = false;
 };
 
 // The per-sample hand-over between the passes, lane l of sample i at [i * L + l].
