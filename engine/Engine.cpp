@@ -152,11 +152,6 @@ void Engine::prepareVoices (const Values& values, const Voice::Clock& clock) noe
             quadBlocks[t] = voices[t].prepareBlock (values, t, clock);
 }
 
-bool Engine::rendersQuad() const noexcept
-{
-    return sideBySide && inFlight.numRendering > 0;
-}
-
 void Engine::renderQuad() noexcept
 {
     if (! rendersQuad())

@@ -195,7 +195,7 @@ struct Engine
     // (renderQuad, when rendersQuad), then decimation and each track into the mixer in track
     // order (mixVoices); the same result as renderTrack for each track in turn.
     void prepareVoices (const Values& values, const Voice::Clock& clock) noexcept;
-    bool rendersQuad() const noexcept;
+    bool rendersQuad() const noexcept { return sideBySide && inFlight.numRendering > 0; }
     void renderQuad() noexcept;
     void mixVoices (const Values& values) noexcept;
     // The kept voice of a track in this block's current sub-block, or null when it is not
