@@ -135,24 +135,38 @@ void Engine::keepVoice (int track, const float* samples, int length) noexcept
     kept.lfo2 = voices[track].lfo2Value;
 }
 
-void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int offset, int length) noexcept
+void Engine::prepareVoices (const Values& values, const Voice::Clock& clock) noexcept
+{
+    inFlight.clock = clock;
+    inFlight.numRendering = 0;
+    for (int t = 0; t < numTracks; ++t)
+    {
+        inFlight.taken[t] = takenVoice (t);
+        inFlight.rendering[t] = inFlight.taken[t] == nullptr && voices[t].wantsRender (values, t);
+        inFlight.numRendering += inFlight.rendering[t] ? 1 : 0;
+    }
+    if (! sideBySide)
+        return;
+    for (int t = 0; t < numTracks; ++t)
+        if (inFlight.rendering[t])
+            quadBlocks[t] = voices[t].prepareBlock (values, t, clock);
+}
+
+void Engine::renderQuad() noexcept
+{
+    if (! rendersQuad())
+        return;
+    Voice* lanesOf[numTracks] { &voices[0], &voices[1], &voices[2], &voices[3] };
+    quad.render (lanesOf, quadBlocks, inFlight.rendering, Voice::oversampling * voiceLength);
+}
+
+void Engine::mixVoices (const Values& values) noexcept
 {
     // A voice's render reads nothing of the other voices or of the mixer, so rendering all
     // four before mixing any gives what rendering and mixing each in turn gives.
-    length = std::clamp (length, 0, Voice::maxSubBlock);
-    if (length == 0)
-        return;
-    const int numOs = Voice::oversampling * length;
-    dsp::ScopedFlushDenormals noDenormals;
-    const KeptVoice* taken[numTracks];
-    bool rendering[numTracks] {};
-    int numRendering = 0;
-    for (int t = 0; t < numTracks; ++t)
-    {
-        taken[t] = takenVoice (t);
-        rendering[t] = taken[t] == nullptr && voices[t].wantsRender (values, t);
-        numRendering += rendering[t] ? 1 : 0;
-    }
+    constexpr int offset = 0;
+    constexpr int length = voiceLength;
+    const auto& taken = inFlight.taken;
     if (! sideBySide)
     {
         for (int t = 0; t < numTracks; ++t)
@@ -160,19 +174,16 @@ void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int 
             if (taken[t] != nullptr)
                 mixTaken (values, t, offset, length, *taken[t]);
             else
-                renderTrack (values, t, clock, offset, length);
+                renderTrack (values, t, inFlight.clock, offset, length);
         }
         return;
     }
 
-    for (int t = 0; t < numTracks; ++t)
-        if (rendering[t])
-            quadBlocks[t] = voices[t].prepareBlock (values, t, clock);
-    Voice* lanesOf[numTracks] { &voices[0], &voices[1], &voices[2], &voices[3] };
-    float* const outs[numTracks] { laneOut[0], laneOut[1], laneOut[2], laneOut[3] };
-    if (numRendering > 0)
+    const auto& rendering = inFlight.rendering;
+    if (inFlight.numRendering > 0)
     {
-        quad.render (lanesOf, quadBlocks, rendering, numOs);
+        Voice* lanesOf[numTracks] { &voices[0], &voices[1], &voices[2], &voices[3] };
+        float* const outs[numTracks] { laneOut[0], laneOut[1], laneOut[2], laneOut[3] };
         quad.finish (lanesOf, rendering, outs, length);
     }
 
@@ -192,63 +203,76 @@ void Engine::renderVoices (const Values& values, const Voice::Clock& clock, int 
     }
 }
 
-void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
-                      const juce::MidiBuffer& midi, const Transport& transport)
+bool Engine::startBlock (const Values& values, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                         const Transport& transport, BlockRun& run) noexcept
 {
     buffer.clear();
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
     if (numSamples <= 0 || numChannels <= 0)
-        return;
+        return false;
 
     takePendingBank();
-    const BlockClock clock = startBlockClock (values, transport);
-    // Denormals flushed everywhere, as the host's audio threads have them: a tail then dies
-    // into exact zeros, which the effects and the master chain pass over.
-    dsp::ScopedFlushDenormals noDenormals;
+    run.clock = startBlockClock (values, transport);
 
     // Before prepare there are no buses: nothing renders.
-    const int n = voiceOut.empty() ? 0 : std::min (numSamples, maxBlock);
-    float* const left = buffer.getWritePointer (0);
-    float* const right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    run.n = voiceOut.empty() ? 0 : std::min (numSamples, maxBlock);
+    run.left = buffer.getWritePointer (0);
+    run.right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
     subBlocksDone = 0;
     keptCount = 0;
-    int done = takeAhead (left, right, n);
-    MidiCursor cursor { midi.cbegin(), midi.cend() };
-    double s0 = clock.position;
-    while (done < n)
-    {
-        // A window never ends before it starts, even where the host stepped back a little.
-        const double e0 = clockRunning ? std::max (s0, gridPpq + static_cast<double> (gridCells + 1) * clock.window) : s0;
-        renderSubBlock (values, clock, cursor, done, s0, e0);
-        done += takeAhead (left + done, right != nullptr ? right + done : nullptr, n - done);
-        if (clockRunning)
-        {
-            s0 = e0;
-            ++gridCells;
-        }
-    }
+    run.done = takeAhead (run.left, run.right, run.n);
+    run.cursor = { midi.cbegin(), midi.cend() };
+    run.s0 = run.clock.position;
+    return true;
+}
 
+void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
+                      const juce::MidiBuffer& midi, const Transport& transport)
+{
+    BlockRun run;
+    if (! startBlock (values, buffer, midi, transport, run))
+        return;
+    // Denormals flushed everywhere, as the host's audio threads have them: a tail then dies
+    // into exact zeros, which the effects and the master chain pass over.
+    dsp::ScopedFlushDenormals noDenormals;
+    while (beginSubBlock (values, run))
+    {
+        renderQuad();
+        endSubBlock (values, run);
+    }
+    endBlock (values, run);
+}
+
+void Engine::endBlock (const Values& values, const BlockRun& run) noexcept
+{
     // s0 is now where the next window starts.
     if (clockRunning)
     {
-        lastPpq = s0;
-        if (! clock.hostRunning)
-            internalPpq = s0;
+        lastPpq = run.s0;
+        if (! run.clock.hostRunning)
+            internalPpq = run.s0;
     }
 
     float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-        peak = std::max (peak, std::abs (left[i]));
+    for (int i = 0; i < run.n; ++i)
+        peak = std::max (peak, std::abs (run.left[i]));
     outputPeak = std::max (peak, outputPeakDecay * outputPeak);
 
-    publishDisplay (values, clock, clockRunning ? lastPpq - aheadCount * clock.beatsPerSample : clock.position);
+    publishDisplay (values, run.clock, clockRunning ? lastPpq - aheadCount * run.clock.beatsPerSample : run.clock.position);
 }
 
-void Engine::renderSubBlock (const Values& values, const BlockClock& clock, MidiCursor& cursor,
-                             int offset, double s0, double e0) noexcept
+bool Engine::beginSubBlock (const Values& values, BlockRun& run) noexcept
 {
+    if (run.done >= run.n)
+        return false;
+    const auto& clock = run.clock;
+    const double s0 = run.s0;
+    // A window never ends before it starts, even where the host stepped back a little.
+    const double e0 = clockRunning ? std::max (s0, gridPpq + static_cast<double> (gridCells + 1) * clock.window) : s0;
+    run.e0 = e0;
+
     mixer.beginBlock (subBlock);
 
     if (clockRunning)
@@ -260,13 +284,24 @@ void Engine::renderSubBlock (const Values& values, const BlockClock& clock, Midi
         playSteps (values, s0 - slack, e0 - slack);
     }
 
-    handleMidi (values, cursor, offset + subBlock, s0);
+    handleMidi (values, run.cursor, run.done + subBlock, s0);
+
+    // The sub-block begun is kept by its end: an engine taking from this one may decide
+    // on it now, and reads it once endSubBlock has run.
+    if (keepVoices)
+        keptCount = subBlocksDone + 1;
 
     Voice::Clock voiceClock;
     voiceClock.tempo = clock.tempo;
     voiceClock.beatsPerBar = static_cast<int> (clock.beatsPerBar);
     voiceClock.position = s0;
-    renderVoices (values, voiceClock, 0, subBlock);
+    prepareVoices (values, voiceClock);
+    return true;
+}
+
+void Engine::endSubBlock (const Values& values, BlockRun& run) noexcept
+{
+    mixVoices (values);
 
     for (auto& lane : lanes)
     {
@@ -274,12 +309,18 @@ void Engine::renderSubBlock (const Values& values, const BlockClock& clock, Midi
         lane.accentFlash *= flashDecay;
     }
 
+    const auto& clock = run.clock;
     mixer.finishBlock (values.data(), clock.tempo, static_cast<int> (clock.beatsPerBar), aheadL, aheadR, subBlock);
     aheadStart = 0;
     aheadCount = subBlock;
     ++subBlocksDone;
-    if (keepVoices)
-        keptCount = subBlocksDone;
+
+    run.done += takeAhead (run.left + run.done, run.right != nullptr ? run.right + run.done : nullptr, run.n - run.done);
+    if (clockRunning)
+    {
+        run.s0 = run.e0;
+        ++gridCells;
+    }
 }
 
 int Engine::takeAhead (float* left, float* right, int n) noexcept

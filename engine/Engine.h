@@ -50,6 +50,14 @@ struct Engine
     void process (const Values& values, juce::AudioBuffer<float>& buffer,
                   const juce::MidiBuffer& midi, const Transport& transport);
 
+    // The two engines of a crossing, each giving what its own process gives when `main`
+    // renders its block first and `crossing` after it, but walked sub-block by sub-block
+    // together so that both quads' voices render in one VoiceQuad::renderPair. Audio
+    // thread only; never locks, waits or allocates.
+    static void processPair (Engine& main, const Values& mainValues, juce::AudioBuffer<float>& mainBuffer,
+                             Engine& crossing, const Values& crossingValues, juce::AudioBuffer<float>& crossingBuffer,
+                             const juce::MidiBuffer& midi, const Transport& transport);
+
     // Starts or slides a note on one voice.
     void trigger (const Values& values, int track, int note, float velocity,
                   bool accent, bool slide, bool sequenced) noexcept;
@@ -114,14 +122,15 @@ struct Engine
     Voice::Block quadBlocks[numTracks];     // their sub-block set-up
     float laneOut[numTracks][Voice::maxSubBlock] {}; // their sub-block at the output rate
     bool sideBySide = true;                 // false: each voice renders alone (the plain form)
+    static constexpr int voiceLength = subBlock < Voice::maxSubBlock ? subBlock : Voice::maxSubBlock;
 
     Mixer mixer;                            // mix and send buses, effects, master chain
 
     // A crossing engine renders again what the main engine renders for every track whose
     // voice hears the same in both. The main engine keeps each track's voice output of its
     // block (keepVoices); the crossing engine mixes that in for the tracks set in
-    // takeVoice instead of rendering them, from `voicesFrom`, which rendered the same block
-    // just before. A taken track's own voice stands still meanwhile.
+    // takeVoice instead of rendering them, from `voicesFrom`, which renders the same block
+    // before it or beside it (processPair). A taken track's own voice stands still meanwhile.
     struct KeptVoice
     {
         float samples[subBlock];
@@ -129,10 +138,20 @@ struct Engine
     };
     bool keepVoices = false;
     std::vector<KeptVoice> keptVoices;      // [sub-block * numTracks + track], sized in prepare
-    std::int32_t keptCount = 0;             // sub-blocks kept in this block
+    std::int32_t keptCount = 0;             // sub-blocks kept in this block, the one begun included
     const Engine* voicesFrom = nullptr;
     bool takeVoice[numTracks] {};
     std::int32_t subBlocksDone = 0;         // sub-blocks rendered in this block
+
+    // The voices of the sub-block between beginSubBlock and endSubBlock.
+    struct VoicesInFlight
+    {
+        Voice::Clock clock;
+        const KeptVoice* taken[numTracks] {};
+        bool rendering[numTracks] {};
+        std::int32_t numRendering = 0;
+    };
+    VoicesInFlight inFlight;
 
     juce::SpinLock displayLock;
     Display display;
@@ -171,9 +190,14 @@ struct Engine
     void takePendingBank() noexcept;
     void renderTrack (const Values& values, int track, const Voice::Clock& clock,
                       int offset, int length) noexcept;
-    // All four tracks' sub-block, the voices side by side, then each track into
-    // the mixer in track order; the same result as renderTrack for each track in turn.
-    void renderVoices (const Values& values, const Voice::Clock& clock, int offset, int length) noexcept;
+    // A sub-block's voices in three steps, so that two engines can render theirs together:
+    // which tracks render or are taken and their set-up (prepareVoices), the quad's render
+    // (renderQuad, when rendersQuad), then decimation and each track into the mixer in track
+    // order (mixVoices); the same result as renderTrack for each track in turn.
+    void prepareVoices (const Values& values, const Voice::Clock& clock) noexcept;
+    bool rendersQuad() const noexcept { return sideBySide && inFlight.numRendering > 0; }
+    void renderQuad() noexcept;
+    void mixVoices (const Values& values) noexcept;
     // The kept voice of a track in this block's current sub-block, or null when it is not
     // taken from voicesFrom.
     const KeptVoice* takenVoice (int track) const noexcept;
@@ -184,10 +208,27 @@ struct Engine
                    float lfo2) noexcept;
     // A track's sub-block taken from voicesFrom into the mixer.
     void mixTaken (const Values& values, int track, int offset, int length, const KeptVoice& kept) noexcept;
-    // One sub-block of subBlock samples at block offset `offset` (it may run past the block's
-    // end) over the clock window [s0, e0), into the mixer's output cell.
-    void renderSubBlock (const Values& values, const BlockClock& clock, MidiCursor& cursor,
-                         int offset, double s0, double e0) noexcept;
+    // What process carries from one sub-block to the next.
+    struct BlockRun
+    {
+        BlockClock clock;
+        MidiCursor cursor;
+        float* left = nullptr;
+        float* right = nullptr;
+        int n = 0;          // samples of the block that render
+        int done = 0;       // samples of the block written
+        double s0 = 0.0;    // clock window of the sub-block: [s0, e0)
+        double e0 = 0.0;
+    };
+    // The block's set-up; false when the buffer holds nothing to render.
+    bool startBlock (const Values& values, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                     const Transport& transport, BlockRun& run) noexcept;
+    // One sub-block of subBlock samples at block offset run.done (it may run past the block's
+    // end), into the mixer's output cell: beginSubBlock runs the steps, the keys and the
+    // voices' set-up (false: the block is done), the voices render, endSubBlock mixes.
+    bool beginSubBlock (const Values& values, BlockRun& run) noexcept;
+    void endSubBlock (const Values& values, BlockRun& run) noexcept;
+    void endBlock (const Values& values, const BlockRun& run) noexcept;
     int takeAhead (float* left, float* right, int n) noexcept;
     void publishDisplay (const Values& values, const BlockClock& clock, double endPpq) noexcept;
 };

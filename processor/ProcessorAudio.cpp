@@ -205,14 +205,19 @@ void VeskPelquenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         following.stop (engine, crossingEngine);
     }
 
-    render (buffer, midiMessages, clock.transport);
-
     if (cross)
     {
+        // The block fits the engines' prepared size (the crossing buffer's), so it needs no
+        // chunks: the two engines render it side by side.
+        jassert (samples <= preparedBlock);
         juce::AudioBuffer<float> view (crossingBuffer.getArrayOfWritePointers(), buffer.getNumChannels(), samples);
-        crossingEngine.process (crossingValues, view, midiMessages, clock.transport);
+        Engine::processPair (engine, values, buffer, crossingEngine, crossingValues, view, midiMessages, clock.transport);
         vesk::vivuri::crossfade (buffer, view, crossingGain, gain);
         crossingGain = gain;
+    }
+    else
+    {
+        render (buffer, midiMessages, clock.transport);
     }
 
     for (size_t i = 0; i < (size_t) kNumParams; ++i)
