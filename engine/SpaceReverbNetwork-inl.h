@@ -99,6 +99,14 @@ using DSI = hn::Rebind<std::int32_t, DS>;
 constexpr int room = piece + HWY_MAX_BYTES / static_cast<int> (sizeof (float));
 static_assert (piece % (HWY_MAX_BYTES / sizeof (float)) == 0, "whole vectors cover a piece");
 
+// first, first + 1, ... : Highway's Iota from a start known only at run time goes through
+// memory lane by lane (and the wide load then waits on the narrow stores).
+template <class D, typename T>
+inline hn::Vec<D> countFrom (D d, T first) noexcept
+{
+    return hn::Iota (d, 0) + hn::Set (d, static_cast<hn::TFromD<D>> (first));
+}
+
 // exp2Split on a line's samples
 inline hn::Vec<DSF> exp2Split (VS x) noexcept
 {
@@ -140,7 +148,7 @@ double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Pie
     const VS maxDelay = hn::Set (ds, b.maxDelay[j]), two = hn::Set (ds, 2.0), zero = hn::Zero (ds);
     const VS length = hn::Set (ds, static_cast<double> (r.lineLength[j])), log2Decay = hn::Set (ds, b.log2Decay);
     const VS step = hn::Set (ds, static_cast<double> (lanes));
-    VS index = hn::Iota (ds, static_cast<double> (r.lineIndex[j]));
+    VS index = countFrom (ds, r.lineIndex[j]);
     index = hn::IfThenElse (index >= length, index - length, index);
     auto delay = [&] (int i)
     {
@@ -175,7 +183,7 @@ double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Pie
     auto off = hn::Zero (dw);
     for (int i = 0; i < m; i += wide)
     {
-        const auto step = hn::Xor (hn::LoadU (dw, p.at[j] + i), hn::Iota (dw, p.first[j] + i));
+        const auto step = hn::Xor (hn::LoadU (dw, p.at[j] + i), countFrom (dw, p.first[j] + i));
         off = hn::Or (off, hn::IfThenElseZero (hn::FirstN (dw, static_cast<std::size_t> (m - i)), step));
     }
     p.straight[j] = hn::AllTrue (dw, hn::Eq (off, hn::Zero (dw))) && p.first[j] + m < r.lineLength[j];
