@@ -115,9 +115,16 @@ public:
 
 private:
     bool processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+    // The network's block for the parameters, worked out again only when they (or the
+    // character) change: the mixer calls with the same ones sub-block after sub-block.
+    const NetworkBlock& networkBlockFor (const Params& params) noexcept;
+    void workOutBlock (const Params& params) noexcept;
     void passSilence (int n, const NetworkBlock& b) noexcept;
 
     bool skipSilence = true;
+    NetworkBlock heldBlock {};
+    Params heldParams;
+    int heldType = -1; // the character heldBlock is for; -1: none (after prepare)
     float sizeCoeff = 0.0f, shimmerCoeff = 0.0f; // per-rate constants
 };
 } // namespace vesk

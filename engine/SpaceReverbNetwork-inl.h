@@ -158,6 +158,9 @@ double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Pie
     const VS steadyDelay = steady ? hn::Set (ds, hn::GetLane (delay (0))) : zero;
     VS shortest = hn::Set (ds, 1.0e30);
     double first = 0.0;
+    // straight: the whole parts of the piece's samples run first, first + 1, ... (checked on
+    // the doubles, which hold them exactly: the rows just stored are narrower than a wide load)
+    bool straight = true;
     for (int i = 0; i < p.lanes; i += lanes)
     {
         const VS t = steady ? steadyDelay : delay (i);
@@ -169,6 +172,11 @@ double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Pie
         hn::StoreU (hn::DemoteTo (di, whole), di, p.at[j] + i);
         if (i == 0)
             first = hn::GetLane (whole);
+        if (i < m)
+        {
+            const auto past = hn::Not (hn::FirstN (ds, static_cast<std::size_t> (m - i)));
+            straight = straight && hn::AllTrue (ds, hn::Or (hn::Eq (whole, countFrom (ds, first + i)), past));
+        }
         if (! b.freeze && ! held)
             hn::StoreU (exp2Split (t * log2Decay), df, p.gain[j] + i);
         else if (! b.freeze && i == 0)
@@ -177,16 +185,7 @@ double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Pie
         index = hn::IfThenElse (index >= length, index - length, index);
     }
     p.first[j] = static_cast<int> (first);
-    // straight: the whole parts of the piece's samples run first, first + 1, ...
-    const hn::ScalableTag<std::int32_t> dw;
-    const int wide = static_cast<int> (hn::Lanes (dw));
-    auto off = hn::Zero (dw);
-    for (int i = 0; i < m; i += wide)
-    {
-        const auto step = hn::Xor (hn::LoadU (dw, p.at[j] + i), countFrom (dw, p.first[j] + i));
-        off = hn::Or (off, hn::IfThenElseZero (hn::FirstN (dw, static_cast<std::size_t> (m - i)), step));
-    }
-    p.straight[j] = hn::AllTrue (dw, hn::Eq (off, hn::Zero (dw))) && p.first[j] + m < r.lineLength[j];
+    p.straight[j] = straight && p.first[j] + m < r.lineLength[j];
     return hn::GetLane (hn::MinOfLanes (ds, shortest));
 }
 
