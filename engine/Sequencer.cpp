@@ -30,6 +30,14 @@ std::int64_t floorMod (std::int64_t n, std::int64_t m) noexcept
     return ((n % m) + m) % m;
 }
 
+// floor (x) as an integer, for |x| below 2^63: std::floor is a library call on the
+// baseline instruction set, and the scan takes two per track and sub-block.
+std::int64_t floorToInt (double x) noexcept
+{
+    const auto t = static_cast<std::int64_t> (x);
+    return static_cast<double> (t) > x ? t - 1 : t;
+}
+
 float finiteOr (float v, float fallback) noexcept
 {
     return std::isfinite (v) ? v : fallback;
@@ -238,20 +246,31 @@ void Engine::playSteps (const Values& values, double s0, double e0) noexcept
             lane.noteOffAt = -1.0;
         }
 
-        const auto first = static_cast<std::int64_t> (std::floor (s / unit));
-        const auto last = static_cast<std::int64_t> (std::floor (e / unit));
+        const auto first = floorToInt (s / unit);
+        const auto last = floorToInt (e / unit);
         const bool muted = values[static_cast<size_t> (paramIndex (t, kMute))] >= 0.5f;
+
+        // A micro moves a step by less than half a slot (23/48), so a slot more than 3/4 of
+        // one away from the sub-block cannot fall in it whatever its step holds: its step is
+        // not read (most of the scan, and the steps are out of the cache after the voices).
+        // Rounding keeps the order of the sums, so the test passes over no step that the
+        // exact one below would take.
+        const double reach = 0.75 * unit;
 
         // The step's place in the track steps on with n (n is never negative here).
         const auto from = std::max<std::int64_t> (first - 2, 0);
-        auto k = static_cast<int> (from % len);
+        const auto start = static_cast<int> (from % len);
+        auto k = start;
         for (auto n = from; n <= last + 1; ++n, k = k + 1 == len ? 0 : k + 1)
         {
+            const double slot = static_cast<double> (n) * unit + ((n & 1) != 0 ? swing * unit : 0.0);
+            if (! (slot + reach >= s && slot - reach < e))
+                continue;
             const auto& step = track.steps[k];
             // Where the step falls comes first: most steps lie outside this sub-block, and
             // an empty step (micro 0) falls where its slot does. The slot's time is never
             // -0, so adding a micro of 0 (+0) would not change it.
-            double time = static_cast<double> (n) * unit + ((n & 1) != 0 ? swing * unit : 0.0);
+            double time = slot;
             if (step.micro != 0)
                 time += static_cast<double> (step.micro) / 48.0 * unit;
             if (! (s <= time && time < e))
@@ -302,8 +321,14 @@ void Engine::playSteps (const Values& values, double s0, double e0) noexcept
         if (lane.skipStep != -1 && s > unit * static_cast<double> (lane.skipStep + 1))
             lane.skipStep = -1;
 
+        // first is from + 0, 1 or 2 here (s is not negative), so its place follows from start's.
         if (s >= 0.0)
-            lane.currentStep = static_cast<std::int32_t> (floorMod (first, len));
+        {
+            auto current = start + static_cast<int> (first - from);
+            while (current >= len)
+                current -= len;
+            lane.currentStep = current;
+        }
     }
 }
 
