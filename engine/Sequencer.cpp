@@ -3,6 +3,7 @@
 #include "engine/Dsp.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vesk::pelquen
@@ -15,9 +16,45 @@ constexpr double jumpThreshold = 0.05; // beats; host positions that move furthe
 // it: hosts that count in ticks round their positions (at 960 ticks a beat by up to 1/1920).
 constexpr double driftBeats = 1.0 / 480.0;
 
+// A step's length in beats at each SPEED, and whether it is a power of two (so that
+// dividing by it is multiplying by its inverse, exactly): the scan needs both every
+// sub-block for every track, and a division's wait heads its chain.
+struct StepUnit
+{
+    double beats, inverse;
+    bool exactInverse;
+};
+
+std::array<StepUnit, 7> makeStepUnits() noexcept
+{
+    std::array<StepUnit, 7> units {};
+    for (int speed = 0; speed < 7; ++speed)
+    {
+        auto& u = units[static_cast<size_t> (speed)];
+        u.beats = 0.25 / getSpeedFactor (speed);
+        int exponent = 0;
+        u.exactInverse = std::frexp (u.beats, &exponent) == 0.5;
+        u.inverse = 1.0 / u.beats;
+    }
+    return units;
+}
+
+const std::array<StepUnit, 7> stepUnits = makeStepUnits();
+
+const StepUnit& stepUnitOf (const Track& track) noexcept
+{
+    return stepUnits[static_cast<size_t> (std::clamp (track.speed, 0, 6))];
+}
+
 double stepBeats (const Track& track) noexcept
 {
-    return 0.25 / getSpeedFactor (std::clamp (track.speed, 0, 6));
+    return stepUnitOf (track).beats;
+}
+
+// x / unit, as the division gives it.
+double inSteps (double x, const StepUnit& unit) noexcept
+{
+    return unit.exactInverse ? x * unit.inverse : x / unit.beats;
 }
 
 int trackLength (const Track& track) noexcept
@@ -234,7 +271,8 @@ void Engine::playSteps (const Values& values, double s0, double e0) noexcept
     {
         const auto& track = pattern.tracks[t];
         auto& lane = lanes[t];
-        const double unit = stepBeats (track);
+        const StepUnit& stepUnit = stepUnitOf (track);
+        const double unit = stepUnit.beats;
         const int len = trackLength (track);
 
         // A note-off due here is held back until the steps of this sub-block are known:
@@ -246,8 +284,8 @@ void Engine::playSteps (const Values& values, double s0, double e0) noexcept
             lane.noteOffAt = -1.0;
         }
 
-        const auto first = floorToInt (s / unit);
-        const auto last = floorToInt (e / unit);
+        const auto first = floorToInt (inSteps (s, stepUnit));
+        const auto last = floorToInt (inSteps (e, stepUnit));
         const bool muted = values[static_cast<size_t> (paramIndex (t, kMute))] >= 0.5f;
 
         // A micro moves a step by less than half a slot (23/48), so a slot more than 3/4 of
