@@ -267,6 +267,17 @@ void Engine::playSteps (const Values& values, double s0, double e0) noexcept
     const auto& pattern = activeBank.patterns[std::clamp (playingPattern, 0, 7)];
     const double swing = finiteOr (values[kSwing], 0.0f);
 
+    // The pattern is out of the cache after the voices' work: ask for the four tracks'
+    // speeds and lengths and the steps they were at at once, not one after the other.
+    for (int t = 0; t < 4; ++t)
+    {
+        const auto& track = pattern.tracks[t];
+        const auto at = static_cast<size_t> (std::clamp (lanes[t].currentStep, 0, kNumSteps - 2));
+        __builtin_prefetch (&track);
+        __builtin_prefetch (&track.steps[at]);
+        __builtin_prefetch (&track.steps[at + 1]);
+    }
+
     for (int t = 0; t < 4; ++t)
     {
         const auto& track = pattern.tracks[t];
