@@ -3,6 +3,7 @@
 #include "engine/SpringReverb.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vesk
@@ -88,6 +89,12 @@ public:
     int lineIndex[numLines] = {};
 
     float dampState[numLines] = {};
+    // The gain of each line's last held delay and the exponent it was taken for (a pure
+    // function of it, so it needs no reset): a delay that holds still keeps its gain.
+    static constexpr double noExponent = std::numeric_limits<double>::quiet_NaN();
+    double heldExponent[numLines] = { noExponent, noExponent, noExponent, noExponent,
+                                      noExponent, noExponent, noExponent, noExponent };
+    float heldGain[numLines] = {};
     double modPhase = 0.0;
     double rotationStep = -1.0; // the modulation step `rotation` was taken for
     double rotation[4] = {};

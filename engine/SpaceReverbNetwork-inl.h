@@ -137,7 +137,7 @@ struct PieceRows
 // Line j's delays over the piece's lanes (its rows padded by repeating the last sample): the
 // read positions' whole parts and fractions and, unless frozen, the gains (one for the
 // piece where `held`). `steady`: the delay holds still over the piece. Returns the shortest delay.
-double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows& p, int j, int m, bool steady,
+double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows& p, int j, int m, bool steady,
                    bool held) noexcept
 {
     const DS ds;
@@ -180,7 +180,16 @@ double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Pie
         if (! b.freeze && ! held)
             hn::StoreU (exp2Split (t * log2Decay), df, p.gain[j] + i);
         else if (! b.freeze && i == 0)
-            p.heldGain[j] = hn::GetLane (exp2Split (t * log2Decay));
+        {
+            // lane 0 of the vector form, from the lane alone
+            const double x = hn::GetLane (t) * b.log2Decay;
+            if (x != r.heldExponent[j])
+            {
+                r.heldExponent[j] = x;
+                r.heldGain[j] = hn::GetLane (exp2Split (hn::Set (ds, x)));
+            }
+            p.heldGain[j] = r.heldGain[j];
+        }
         index = index + step;
         index = hn::IfThenElse (index >= length, index - length, index);
     }
