@@ -120,10 +120,6 @@ inline hn::Vec<DSF> exp2Split (VS x) noexcept
     return p * hn::BitCast (df, bits);
 }
 
-// Where a double vector's floats fill half a wide vector (and a piece's rows hold an even
-// number of double vectors), exp2Split's polynomial runs on two of them at once.
-constexpr bool pairedGains = ! HWY_HAVE_SCALABLE && hn::MaxLanes (DSF()) * 2 == hn::MaxLanes (DW());
-
 // What one piece holds for the eight lines, one row per line (samples side by side).
 struct PieceRows
 {
@@ -165,8 +161,6 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
     // straight: the whole parts of the piece's samples run first, first + 1, ... (checked on
     // the doubles, which hold them exactly: the rows just stored are narrower than a wide load)
     bool straight = true;
-    auto evenFraction = hn::Zero (df);
-    auto evenBits = hn::Zero (di);
     for (int i = 0; i < p.lanes; i += lanes)
     {
         const VS t = steady ? steadyDelay : delay (i);
@@ -184,32 +178,7 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
             straight = straight && hn::AllTrue (ds, hn::Or (hn::Eq (whole, countFrom (ds, first + i)), past));
         }
         if (! b.freeze && ! held)
-        {
-            if constexpr (pairedGains)
-            {
-                // the even vector's half waits for the odd one's, then both take the
-                // polynomial in one wide vector
-                const VS x = t * log2Decay;
-                const VS whole = hn::Floor (x + hn::Set (ds, 0.5));
-                const auto f = hn::DemoteTo (df, x - whole);
-                const auto bits = hn::ShiftLeft<23> (hn::DemoteTo (di, whole) + hn::Set (di, 127));
-                if ((i / lanes) % 2 == 0)
-                {
-                    evenFraction = f;
-                    evenBits = bits;
-                }
-                else
-                {
-                    const DW dw;
-                    const VW fw = hn::Combine (dw, f, evenFraction);
-                    const VW pw = hn::Set (dw, 1.0f) + fw * horner (fw, dsp::kernel::exp2);
-                    const auto scale = hn::BitCast (dw, hn::Combine (hn::RebindToSigned<DW>(), bits, evenBits));
-                    hn::StoreU (pw * scale, dw, p.gain[j] + i - lanes);
-                }
-            }
-            else
-                hn::StoreU (exp2Split (t * log2Decay), df, p.gain[j] + i);
-        }
+            hn::StoreU (exp2Split (t * log2Decay), df, p.gain[j] + i);
         else if (! b.freeze && i == 0)
         {
             // lane 0 of the vector form, from the lane alone
