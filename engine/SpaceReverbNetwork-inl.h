@@ -150,9 +150,14 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
     const VS step = hn::Set (ds, static_cast<double> (lanes));
     VS index = countFrom (ds, r.lineIndex[j]);
     index = hn::IfThenElse (index >= length, index - length, index);
+    // A line the sines do not move has weights of zero: they would add a zero to a positive
+    // delay. Left out, its delays need not wait for the sines' chain.
+    const bool moved = b.modulated[j];
     auto delay = [&] (int i)
     {
-        const VS t = perMs * hn::LoadU (ds, p.scale + i) + (w1 * hn::LoadU (ds, p.sin1 + i) + w2 * hn::LoadU (ds, p.sin2 + i));
+        VS t = perMs * hn::LoadU (ds, p.scale + i);
+        if (moved)
+            t = t + (w1 * hn::LoadU (ds, p.sin1 + i) + w2 * hn::LoadU (ds, p.sin2 + i));
         return hn::IfThenElse (t < two, two, hn::Min (t, maxDelay));
     };
     const VS steadyDelay = steady ? hn::Set (ds, hn::GetLane (delay (0))) : zero;
