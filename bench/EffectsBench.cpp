@@ -82,6 +82,27 @@ void spaceInEngineSteps (benchmark::State& state)
     reportRealTime (state);
 }
 
+// The echo as the mixer runs it: 16 samples a call, TAPE's wow moving the heads.
+void echoInEngineSteps (benchmark::State& state)
+{
+    constexpr int step = 16;
+    vesk::TapeEcho echo;
+    echo.prepare (kRate, kBlock);
+    vesk::TapeEcho::Params p;
+    p.type = static_cast<int> (state.range (0));
+    p.time = 18000.0;
+    p.feedback = 0.6f;
+    const auto in = noise();
+    std::vector<float> l (kBlock), r (kBlock);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBlock; i += step)
+            echo.process (in.data() + i, in.data() + i, l.data() + i, r.data() + i, step, p);
+        benchmark::DoNotOptimize (l.data());
+    }
+    reportRealTime (state);
+}
+
 void runSpring (benchmark::State& state, double rate)
 {
     vesk::SpringReverb spring;
@@ -110,5 +131,6 @@ BENCHMARK (echoCharacter)->DenseRange (0, 3);
 // 0 HALL, 1 ROOM, 2 PLATE, 3 SPRING, 4 SHIMMER, 5 CLOUD
 BENCHMARK (spaceCharacter)->DenseRange (0, 5);
 BENCHMARK (spaceInEngineSteps)->DenseRange (0, 5);
+BENCHMARK (echoInEngineSteps)->DenseRange (0, 3);
 BENCHMARK (springAlone);
 BENCHMARK (springAt96k);

@@ -161,6 +161,7 @@ void Mixer::prepare (double newSampleRate, int newMaxBlock)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
     maxBlock = std::max (1, newMaxBlock);
+    echoDelay = EchoDelay {};
     for (auto* bus : { &mixL, &mixR, &echoSendL, &echoSendR, &spaceSendL, &spaceSendR, &fxL, &fxR })
         bus->assign (static_cast<std::size_t> (maxBlock), 0.0f);
     echo.prepare (sampleRate, maxBlock);
@@ -316,6 +317,20 @@ double Mixer::echoDelaySamples (double sr, float echoTime, double bpm, int beats
     return std::min (t, 3.9 * sr);
 }
 
+double Mixer::echoDelayFor (float echoTime, double bpm, int beatsPerBar) noexcept
+{
+    auto& d = echoDelay;
+    if (! d.known || dsp::bitsOf (echoTime) != d.timeBits || ! (bpm == d.bpm) || beatsPerBar != d.beatsPerBar)
+    {
+        d.known = true;
+        d.timeBits = dsp::bitsOf (echoTime);
+        d.bpm = bpm;
+        d.beatsPerBar = beatsPerBar;
+        d.samples = echoDelaySamples (sampleRate, echoTime, bpm, beatsPerBar);
+    }
+    return d.samples;
+}
+
 template <typename Effect, typename Params>
 bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL, const float* inR,
                          bool on, float& fade, int n)
@@ -396,10 +411,8 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
         scrub (spaceSendR.data(), n);
     }
 
-    const double sr = sampleRate;
-
     vesk::TapeEcho::Params ep;
-    ep.time = echoDelaySamples (sr, values[kEchoTime], bpm, beatsPerBar);
+    ep.time = echoDelayFor (values[kEchoTime], bpm, beatsPerBar);
     ep.feedback = values[kEchoFeedback];
     ep.tone = 4200.0f;
     ep.wow = 0.25f;

@@ -92,6 +92,19 @@ private:
 
     void clearEcho();
 
+    // echoDelaySamples at this rate, kept while the choice, tempo and bar hold (the same
+    // every sub-block but at a change).
+    double echoDelayFor (float echoTime, double bpm, int beatsPerBar) noexcept;
+    struct EchoDelay
+    {
+        bool known = false;
+        std::uint32_t timeBits = 0;
+        double bpm = 0.0;
+        int beatsPerBar = 0;
+        double samples = 0.0;
+    };
+    EchoDelay echoDelay;
+
     // The pan law's gains for position p of a track, kept from the last call.
     void restingPanGains (int track, float p, float& gL, float& gR) noexcept;
 

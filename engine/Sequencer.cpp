@@ -3,6 +3,7 @@
 #include "engine/Dsp.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vesk::pelquen
@@ -15,9 +16,45 @@ constexpr double jumpThreshold = 0.05; // beats; host positions that move furthe
 // it: hosts that count in ticks round their positions (at 960 ticks a beat by up to 1/1920).
 constexpr double driftBeats = 1.0 / 480.0;
 
+// A step's length in beats at each SPEED, and whether it is a power of two (so that
+// dividing by it is multiplying by its inverse, exactly): the scan needs both every
+// sub-block for every track, and a division's wait heads its chain.
+struct StepUnit
+{
+    double beats, inverse;
+    bool exactInverse;
+};
+
+std::array<StepUnit, 7> makeStepUnits() noexcept
+{
+    std::array<StepUnit, 7> units {};
+    for (int speed = 0; speed < 7; ++speed)
+    {
+        auto& u = units[static_cast<size_t> (speed)];
+        u.beats = 0.25 / getSpeedFactor (speed);
+        int exponent = 0;
+        u.exactInverse = std::frexp (u.beats, &exponent) == 0.5;
+        u.inverse = 1.0 / u.beats;
+    }
+    return units;
+}
+
+const std::array<StepUnit, 7> stepUnits = makeStepUnits();
+
+const StepUnit& stepUnitOf (const Track& track) noexcept
+{
+    return stepUnits[static_cast<size_t> (std::clamp (track.speed, 0, 6))];
+}
+
 double stepBeats (const Track& track) noexcept
 {
-    return 0.25 / getSpeedFactor (std::clamp (track.speed, 0, 6));
+    return stepUnitOf (track).beats;
+}
+
+// x / unit, as the division gives it.
+double inSteps (double x, const StepUnit& unit) noexcept
+{
+    return unit.exactInverse ? x * unit.inverse : x / unit.beats;
 }
 
 int trackLength (const Track& track) noexcept
@@ -28,6 +65,14 @@ int trackLength (const Track& track) noexcept
 std::int64_t floorMod (std::int64_t n, std::int64_t m) noexcept
 {
     return ((n % m) + m) % m;
+}
+
+// floor (x) as an integer, for |x| below 2^63: std::floor is a library call on the
+// baseline instruction set, and the scan takes two per track and sub-block.
+std::int64_t floorToInt (double x) noexcept
+{
+    const auto t = static_cast<std::int64_t> (x);
+    return static_cast<double> (t) > x ? t - 1 : t;
 }
 
 float finiteOr (float v, float fallback) noexcept
@@ -222,11 +267,23 @@ void Engine::playSteps (const Values& values, double s0, double e0) noexcept
     const auto& pattern = activeBank.patterns[std::clamp (playingPattern, 0, 7)];
     const double swing = finiteOr (values[kSwing], 0.0f);
 
+    // The pattern is out of the cache after the voices' work: ask for the four tracks'
+    // speeds and lengths and the steps they were at at once, not one after the other.
+    for (int t = 0; t < 4; ++t)
+    {
+        const auto& track = pattern.tracks[t];
+        const auto at = static_cast<size_t> (std::clamp (lanes[t].currentStep, 0, kNumSteps - 2));
+        __builtin_prefetch (&track);
+        __builtin_prefetch (&track.steps[at]);
+        __builtin_prefetch (&track.steps[at + 1]);
+    }
+
     for (int t = 0; t < 4; ++t)
     {
         const auto& track = pattern.tracks[t];
         auto& lane = lanes[t];
-        const double unit = stepBeats (track);
+        const StepUnit& stepUnit = stepUnitOf (track);
+        const double unit = stepUnit.beats;
         const int len = trackLength (track);
 
         // A note-off due here is held back until the steps of this sub-block are known:
@@ -238,20 +295,31 @@ void Engine::playSteps (const Values& values, double s0, double e0) noexcept
             lane.noteOffAt = -1.0;
         }
 
-        const auto first = static_cast<std::int64_t> (std::floor (s / unit));
-        const auto last = static_cast<std::int64_t> (std::floor (e / unit));
+        const auto first = floorToInt (inSteps (s, stepUnit));
+        const auto last = floorToInt (inSteps (e, stepUnit));
         const bool muted = values[static_cast<size_t> (paramIndex (t, kMute))] >= 0.5f;
+
+        // A micro moves a step by less than half a slot (23/48), so a slot more than 3/4 of
+        // one away from the sub-block cannot fall in it whatever its step holds: its step is
+        // not read (most of the scan, and the steps are out of the cache after the voices).
+        // Rounding keeps the order of the sums, so the test passes over no step that the
+        // exact one below would take.
+        const double reach = 0.75 * unit;
 
         // The step's place in the track steps on with n (n is never negative here).
         const auto from = std::max<std::int64_t> (first - 2, 0);
-        auto k = static_cast<int> (from % len);
+        const auto start = static_cast<int> (from % len);
+        auto k = start;
         for (auto n = from; n <= last + 1; ++n, k = k + 1 == len ? 0 : k + 1)
         {
+            const double slot = static_cast<double> (n) * unit + ((n & 1) != 0 ? swing * unit : 0.0);
+            if (! (slot + reach >= s && slot - reach < e))
+                continue;
             const auto& step = track.steps[k];
             // Where the step falls comes first: most steps lie outside this sub-block, and
             // an empty step (micro 0) falls where its slot does. The slot's time is never
             // -0, so adding a micro of 0 (+0) would not change it.
-            double time = static_cast<double> (n) * unit + ((n & 1) != 0 ? swing * unit : 0.0);
+            double time = slot;
             if (step.micro != 0)
                 time += static_cast<double> (step.micro) / 48.0 * unit;
             if (! (s <= time && time < e))
@@ -302,8 +370,14 @@ void Engine::playSteps (const Values& values, double s0, double e0) noexcept
         if (lane.skipStep != -1 && s > unit * static_cast<double> (lane.skipStep + 1))
             lane.skipStep = -1;
 
+        // first is from + 0, 1 or 2 here (s is not negative), so its place follows from start's.
         if (s >= 0.0)
-            lane.currentStep = static_cast<std::int32_t> (floorMod (first, len));
+        {
+            auto current = start + static_cast<int> (first - from);
+            while (current >= len)
+                current -= len;
+            lane.currentStep = current;
+        }
     }
 }
 

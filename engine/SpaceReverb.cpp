@@ -60,6 +60,7 @@ void SpaceReverb::prepare (double newSampleRate, int)
     sizeCoeff = static_cast<float> (1.0 - std::exp (-2.0 * twoPi / sampleRate));
     shimmerCoeff = static_cast<float> (1.0 - std::exp (-twoPi * 300.0 / sampleRate));
     springTank.prepare (sampleRate);
+    heldType = -1;
     reset();
 }
 
@@ -172,11 +173,26 @@ bool SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
     return processNetwork (inL, inR, outL, outR, n, params);
 }
 
-bool SpaceReverb::processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
+const SpaceReverb::NetworkBlock& SpaceReverb::networkBlockFor (const Params& params) noexcept
+{
+    const auto same = [] (float a, float b) { return dsp::bitsOf (a) == dsp::bitsOf (b); };
+    const Params& h = heldParams;
+    if (heldType != currentType || ! same (params.size, h.size) || ! same (params.decay, h.decay)
+        || ! same (params.damping, h.damping) || ! same (params.preDelay, h.preDelay) || params.freeze != h.freeze
+        || ! same (params.level, h.level))
+    {
+        heldParams = params;
+        heldType = currentType;
+        workOutBlock (params);
+    }
+    return heldBlock;
+}
+
+void SpaceReverb::workOutBlock (const Params& params) noexcept
 {
     const Shape& shape = shapes[currentType];
     const double sr = sampleRate;
-    NetworkBlock b;
+    NetworkBlock& b = heldBlock;
     b.freeze = params.freeze;
     b.shimmer = currentType == shimmer && ! params.freeze;
     const bool isCloud = currentType == cloud;
@@ -184,11 +200,6 @@ bool SpaceReverb::processNetwork (const float* inL, const float* inR, float* out
     b.sizeCoeff = sizeCoeff;
     b.shimmerWindow = 0.045 * sr;
     b.modStep = (isCloud ? 0.17 : 0.31) / sr;
-    if (skipSilence && networkSilent() && (params.freeze || (dsp::allZero (inL, n) && dsp::allZero (inR, n))))
-    {
-        passSilence (n, b);
-        return true;
-    }
 
     b.a = shape.a;
     b.b = shape.b;
@@ -222,6 +233,16 @@ bool SpaceReverb::processNetwork (const float* inL, const float* inR, float* out
         b.modWeight1[j] = first ? w : 0.0;
         b.modWeight2[j] = first ? 0.0 : w;
         b.modulated[j] = w != 0.0;
+    }
+}
+
+bool SpaceReverb::processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
+{
+    const NetworkBlock& b = networkBlockFor (params);
+    if (skipSilence && networkSilent() && (params.freeze || (dsp::allZero (inL, n) && dsp::allZero (inR, n))))
+    {
+        passSilence (n, b);
+        return true;
     }
     HWY_DYNAMIC_DISPATCH (NetworkLanes) (*this, b, inL, inR, outL, outR, n);
     return false;

@@ -3,6 +3,7 @@
 #include "engine/SpringReverb.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vesk
@@ -88,6 +89,12 @@ public:
     int lineIndex[numLines] = {};
 
     float dampState[numLines] = {};
+    // The gain of each line's last held delay and the exponent it was taken for (a pure
+    // function of it, so it needs no reset): a delay that holds still keeps its gain.
+    static constexpr double noExponent = std::numeric_limits<double>::quiet_NaN();
+    double heldExponent[numLines] = { noExponent, noExponent, noExponent, noExponent,
+                                      noExponent, noExponent, noExponent, noExponent };
+    float heldGain[numLines] = {};
     double modPhase = 0.0;
     double rotationStep = -1.0; // the modulation step `rotation` was taken for
     double rotation[4] = {};
@@ -115,9 +122,16 @@ public:
 
 private:
     bool processNetwork (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
+    // The network's block for the parameters, worked out again only when they (or the
+    // character) change: the mixer calls with the same ones sub-block after sub-block.
+    const NetworkBlock& networkBlockFor (const Params& params) noexcept;
+    void workOutBlock (const Params& params) noexcept;
     void passSilence (int n, const NetworkBlock& b) noexcept;
 
     bool skipSilence = true;
+    NetworkBlock heldBlock {};
+    Params heldParams;
+    int heldType = -1; // the character heldBlock is for; -1: none (after prepare)
     float sizeCoeff = 0.0f, shimmerCoeff = 0.0f; // per-rate constants
 };
 } // namespace vesk

@@ -99,6 +99,14 @@ using DSI = hn::Rebind<std::int32_t, DS>;
 constexpr int room = piece + HWY_MAX_BYTES / static_cast<int> (sizeof (float));
 static_assert (piece % (HWY_MAX_BYTES / sizeof (float)) == 0, "whole vectors cover a piece");
 
+// first, first + 1, ... : Highway's Iota from a start known only at run time goes through
+// memory lane by lane (and the wide load then waits on the narrow stores).
+template <class D, typename T>
+inline hn::Vec<D> countFrom (D d, T first) noexcept
+{
+    return hn::Iota (d, 0) + hn::Set (d, static_cast<hn::TFromD<D>> (first));
+}
+
 // exp2Split on a line's samples
 inline hn::Vec<DSF> exp2Split (VS x) noexcept
 {
@@ -129,7 +137,7 @@ struct PieceRows
 // Line j's delays over the piece's lanes (its rows padded by repeating the last sample): the
 // read positions' whole parts and fractions and, unless frozen, the gains (one for the
 // piece where `held`). `steady`: the delay holds still over the piece. Returns the shortest delay.
-double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows& p, int j, int m, bool steady,
+double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows& p, int j, int m, bool steady,
                    bool held) noexcept
 {
     const DS ds;
@@ -140,16 +148,24 @@ double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Pie
     const VS maxDelay = hn::Set (ds, b.maxDelay[j]), two = hn::Set (ds, 2.0), zero = hn::Zero (ds);
     const VS length = hn::Set (ds, static_cast<double> (r.lineLength[j])), log2Decay = hn::Set (ds, b.log2Decay);
     const VS step = hn::Set (ds, static_cast<double> (lanes));
-    VS index = hn::Iota (ds, static_cast<double> (r.lineIndex[j]));
+    VS index = countFrom (ds, r.lineIndex[j]);
     index = hn::IfThenElse (index >= length, index - length, index);
+    // A line the sines do not move has weights of zero: they would add a zero to a positive
+    // delay. Left out, its delays need not wait for the sines' chain.
+    const bool moved = b.modulated[j];
     auto delay = [&] (int i)
     {
-        const VS t = perMs * hn::LoadU (ds, p.scale + i) + (w1 * hn::LoadU (ds, p.sin1 + i) + w2 * hn::LoadU (ds, p.sin2 + i));
+        VS t = perMs * hn::LoadU (ds, p.scale + i);
+        if (moved)
+            t = t + (w1 * hn::LoadU (ds, p.sin1 + i) + w2 * hn::LoadU (ds, p.sin2 + i));
         return hn::IfThenElse (t < two, two, hn::Min (t, maxDelay));
     };
     const VS steadyDelay = steady ? hn::Set (ds, hn::GetLane (delay (0))) : zero;
     VS shortest = hn::Set (ds, 1.0e30);
     double first = 0.0;
+    // straight: the whole parts of the piece's samples run first, first + 1, ... (checked on
+    // the doubles, which hold them exactly: the rows just stored are narrower than a wide load)
+    bool straight = true;
     for (int i = 0; i < p.lanes; i += lanes)
     {
         const VS t = steady ? steadyDelay : delay (i);
@@ -161,24 +177,29 @@ double lineDelays (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Pie
         hn::StoreU (hn::DemoteTo (di, whole), di, p.at[j] + i);
         if (i == 0)
             first = hn::GetLane (whole);
+        if (i < m)
+        {
+            const auto past = hn::Not (hn::FirstN (ds, static_cast<std::size_t> (m - i)));
+            straight = straight && hn::AllTrue (ds, hn::Or (hn::Eq (whole, countFrom (ds, first + i)), past));
+        }
         if (! b.freeze && ! held)
             hn::StoreU (exp2Split (t * log2Decay), df, p.gain[j] + i);
         else if (! b.freeze && i == 0)
-            p.heldGain[j] = hn::GetLane (exp2Split (t * log2Decay));
+        {
+            // lane 0 of the vector form, from the lane alone
+            const double x = hn::GetLane (t) * b.log2Decay;
+            if (x != r.heldExponent[j])
+            {
+                r.heldExponent[j] = x;
+                r.heldGain[j] = hn::GetLane (exp2Split (hn::Set (ds, x)));
+            }
+            p.heldGain[j] = r.heldGain[j];
+        }
         index = index + step;
         index = hn::IfThenElse (index >= length, index - length, index);
     }
     p.first[j] = static_cast<int> (first);
-    // straight: the whole parts of the piece's samples run first, first + 1, ...
-    const hn::ScalableTag<std::int32_t> dw;
-    const int wide = static_cast<int> (hn::Lanes (dw));
-    auto off = hn::Zero (dw);
-    for (int i = 0; i < m; i += wide)
-    {
-        const auto step = hn::Xor (hn::LoadU (dw, p.at[j] + i), hn::Iota (dw, p.first[j] + i));
-        off = hn::Or (off, hn::IfThenElseZero (hn::FirstN (dw, static_cast<std::size_t> (m - i)), step));
-    }
-    p.straight[j] = hn::AllTrue (dw, hn::Eq (off, hn::Zero (dw))) && p.first[j] + m < r.lineLength[j];
+    p.straight[j] = straight && p.first[j] + m < r.lineLength[j];
     return hn::GetLane (hn::MinOfLanes (ds, shortest));
 }
 

@@ -270,6 +270,14 @@ void advance (TapeEcho::State& s, const TapeEcho::Block& block, Wobble& wobbling
     wobbling = wobble;
 }
 
+// first, first + 1, ... : Highway's Iota from a start known only at run time goes through
+// memory lane by lane (and the wide load then waits on the narrow stores).
+template <class D, typename T>
+inline hn::Vec<D> countFrom (D d, T first) noexcept
+{
+    return hn::Iota (d, 0) + hn::Set (d, static_cast<hn::TFromD<D>> (first));
+}
+
 // Doubles side by side, as many as fit (at most eight), with the integers and floats beside.
 using DD = hn::CappedTag<double, 8>;
 using VD = hn::Vec<DD>;
@@ -305,10 +313,10 @@ bool place (const TapeEcho::Block& b, int h, int start, double* delay, double* p
     bool apart = true;
     for (int j = 0; j < count; j += step)
     {
-        VD i = hn::Iota (dd, static_cast<double> (start + j));
+        VD i = countFrom (dd, start + j);
         i = hn::IfThenElse (hn::Ge (i, length), i - length, i);
         // the earliest offset this sample may read at
-        const VD clear = hn::Iota (dd, static_cast<double> (j + 3));
+        const VD clear = countFrom (dd, j + 3);
         const VD window = hn::LoadU (dd, delay + j);
         if (b.type == TapeEcho::reverse)
         {
