@@ -430,15 +430,20 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
 }
 
 // Two quads' recurrences (a crossing's two engines), as runRecurrences gives them for each;
-// the quads take turns sample by sample so that their chains overlap.
+// the quads take turns run by run so that the tail of one's run overlaps the head of the
+// other's.
 HWY_NOINLINE void runRecurrencesPair (const Consts& ca, State& sa, const Work& wa, const Consts& cb, State& sb,
                                       const Work& wb, int numOs) noexcept
 {
     Recurrences a (ca, sa, wa, numOs), b (cb, sb, wb, numOs);
-    for (int i = 0; i < numOs; ++i)
+    constexpr int run = 16;
+    for (int i = 0; i < numOs; i += run)
     {
-        a.sample (i);
-        b.sample (i);
+        const int end = std::min (i + run, numOs);
+        for (int j = i; j < end; ++j)
+            a.sample (j);
+        for (int j = i; j < end; ++j)
+            b.sample (j);
     }
     a.finish();
     b.finish();
