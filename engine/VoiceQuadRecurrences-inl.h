@@ -278,12 +278,22 @@ public:
             fill (w.aLevel, envelope[1].level, numOs);
     }
 
-    HWY_INLINE void sample (int i) noexcept
+    // Samples i0..i1. The LFOs' phases run in copies of their own, which stay in registers.
+    HWY_INLINE void run (int i0, int i1) noexcept
+    {
+        LfoLanes l0 = lfo[0], l1 = lfo[1];
+        for (int i = i0; i < i1; ++i)
+            sample (i, l0, l1);
+        lfo[0] = l0;
+        lfo[1] = l1;
+    }
+
+    HWY_INLINE void sample (int i, LfoLanes& l0, LfoLanes& l1) noexcept
     {
         // LFO phases, then the glide: neither needs a random draw
         MD drawAt[2];
-        for (int k = 0; k < 2; ++k)
-            put (w.lfoX[k], i, lfo[k].step (drawAt[k]));
+        put (w.lfoX[0], i, l0.step (drawAt[0]));
+        put (w.lfoX[1], i, l1.step (drawAt[1]));
         if (gliding)
         {
             pitch = pitch + (targetNote - pitch) * glideCoeff;
@@ -424,8 +434,7 @@ private:
 HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int numOs) noexcept
 {
     Recurrences r (c, st, w, numOs);
-    for (int i = 0; i < numOs; ++i)
-        r.sample (i);
+    r.run (0, numOs);
     r.finish();
 }
 
@@ -440,10 +449,8 @@ HWY_NOINLINE void runRecurrencesPair (const Consts& ca, State& sa, const Work& w
     for (int i = 0; i < numOs; i += run)
     {
         const int end = std::min (i + run, numOs);
-        for (int j = i; j < end; ++j)
-            a.sample (j);
-        for (int j = i; j < end; ++j)
-            b.sample (j);
+        a.run (i, end);
+        b.run (i, end);
     }
     a.finish();
     b.finish();
