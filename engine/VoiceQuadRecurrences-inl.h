@@ -102,210 +102,217 @@ struct EnvelopeLanes
     }
 };
 
-HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int numOs) noexcept
+// One LFO's phase on four lanes, a sample at a time: all free, all synced (idle lanes count
+// as either), a mix, or some free phase handed over negative. A wrap (free) or a new cycle
+// (synced) calls for a draw of the hold value.
+struct LfoLanes
 {
-    VF sm[numSmoothed], target[numSmoothed];
-    for (int j = 0; j < numSmoothed; ++j)
-    {
-        sm[j] = st.sm[j].v();
-        target[j] = c.target[j].v();
-    }
-    // Only the values some lane holds off its target move (one on its target stays there),
-    // and each settles for good within the block, the targets holding still.
-    const VF smoothCoeff = c.smoothCoeff.v();
-    int moving[numSmoothed];
-    int numMoving = 0;
-    for (int j = 0; j < numSmoothed; ++j)
-    {
-        if (c.smoothing && ! every (sm[j] == target[j]))
-            moving[numMoving++] = j;
-        else
-            fill (w.sm[j], sm[j], numOs);
-    }
-    auto moves = [&] (int j) { return std::find (moving, moving + numMoving, j) != moving + numMoving; };
-    st.filter2Moves = c.filter2Moves.any || moves (smFilter2);
-    st.filter2GainMoves = moves (smDrive) || moves (smResonance) || moves (smResBass);
+    enum Mode { freeMode, syncedMode, mixedMode, anyMode };
+    Mode mode = freeMode;
+    MD synced;
+    VD start, inc, one;
+    VD ph;            // the phase; in a mix, the free lanes' (the synced lanes' is garbage)
+    VD syncedPh;      // in a mix, the synced lanes' phase
+    VD lastWhole, iD; // the whole part of the synced phase before; the sample's index
+    // Every free phase below 1 and every increment below 1: a wrapped sum is then below 2
+    // (the exact sum is at most 2 - 2^-52, which doubles hold), so its whole part is 1
+    // and the phase stays below 1 for the next sample.
+    bool wrapsByOne = false;
 
-    // LFOs: all free, all synced (idle lanes count as either), a mix, or some free phase
-    // handed over negative. Their phases need no random draw, so each runs alone over the
-    // block; the draws they call for wait in `draws` for the loop below, which keeps the
-    // generators' order (LFO 1, LFO 2, noise).
-    enum LfoMode { lfoFree, lfoSynced, lfoMixed, lfoAny };
-    alignas (64) double draws[2][Voice::maxOsSamples * L];
-    bool drawing[2];
-    VD lfoPhase[2] = { st.lfoPhase[0].v(), st.lfoPhase[1].v() };
-    VF lfoHold[2] = { st.lfoHold[0].v(), st.lfoHold[1].v() };
-    for (int k = 0; k < 2; ++k)
+    void begin (const Consts& c, const State& st, int k) noexcept
     {
-        const MD synced = c.lfo[k].synced.d();
-        const VD start = c.lfo[k].start.v(), inc = c.lfo[k].inc.v();
+        const auto& lfo = c.lfo[k];
+        synced = lfo.synced.d();
+        start = lfo.start.v();
+        inc = lfo.inc.v();
+        one = allD (1.0);
+        ph = syncedPh = st.lfoPhase[k].v();
+        lastWhole = floorD (ph);
+        iD = allD (0.0);
         bool allSynced = true, negative = false;
+        wrapsByOne = true;
         for (int l = 0; l < L; ++l)
         {
-            allSynced = allSynced && (! c.rendering[l] || c.lfo[k].synced.f.x[l] > 0.0f);
+            const bool isSynced = lfo.synced.f.x[l] > 0.0f;
+            allSynced = allSynced && (! c.rendering[l] || isSynced);
             negative = negative || st.lfoPhase[k].x[l] < 0.0;
+            wrapsByOne = wrapsByOne && (isSynced || (st.lfoPhase[k].x[l] < 1.0 && lfo.inc.x[l] < 1.0));
         }
-        const LfoMode mode = negative ? lfoAny : (allSynced ? lfoSynced : (c.lfo[k].synced.any ? lfoMixed : lfoFree));
-        VD ph = lfoPhase[k];
-        VD lastWhole = floorD (ph); // the whole part of the phase before
-        VD iD = allD (0.0);
-        MD drawn = allD (0.0) != allD (0.0); // none yet
-        double* const out = draws[k];
-        float* const xs = w.lfoX[k];
-        auto keep = [&] (int i, const MD& draw, VF x) {
-            drawn = drawn | draw;
-            for (std::size_t p = 0; p < doubleParts; ++p)
-                hn::Store (hn::VecFromMask (DD(), draw.p[p]), DD(), out + i * L + p * hn::MaxLanes (DD()));
-            put (xs, i, x);
-        };
-        // A wrap (free) or a new cycle (synced) draws the hold value.
-        if (mode == lfoFree)
-        {
-            for (int i = 0; i < numOs; ++i)
-            {
-                ph = ph + inc;
-                const MD wrapped = ph >= allD (1.0);
-                ph = select (wrapped, ph - floorD (ph), ph);
-                keep (i, wrapped, toFloat (ph));
-            }
-        }
-        else if (mode == lfoSynced)
-        {
-            for (int i = 0; i < numOs; ++i, iD = iD + allD (1.0))
-            {
-                ph = start + iD * inc;
-                const VD whole = floorD (ph);
-                keep (i, whole != lastWhole, toFloat (ph - whole));
-                lastWhole = whole;
-            }
-        }
-        else if (mode == lfoMixed)
-        {
-            for (int i = 0; i < numOs; ++i, iD = iD + allD (1.0))
-            {
-                const VD syncedPhase = start + iD * inc;
-                const VD whole = floorD (syncedPhase);
-                VD freePhase = ph + inc;
-                const MD wrapped = andNot (synced, freePhase >= allD (1.0));
-                freePhase = select (wrapped, freePhase - floorD (freePhase), freePhase);
-                const MD draw = (synced & (whole != lastWhole)) | wrapped;
-                lastWhole = whole;
-                ph = select (synced, syncedPhase, freePhase);
-                keep (i, draw, toFloat (select (synced, syncedPhase - whole, freePhase)));
-            }
-        }
-        else
-        {
-            for (int i = 0; i < numOs; ++i, iD = iD + allD (1.0))
-            {
-                const VD syncedPhase = start + iD * inc;
-                VD freePhase = ph + inc;
-                const MD wrapped = freePhase >= allD (1.0);
-                freePhase = select (wrapped, freePhase - floorD (freePhase), freePhase);
-                const MD crossed = floorD (syncedPhase) != floorD (ph);
-                ph = select (synced, syncedPhase, freePhase);
-                // A free phase is already 0..1 unless it was handed over negative.
-                const VD x = select (synced | (ph < allD (0.0)), ph - floorD (ph), ph);
-                keep (i, (synced & crossed) | andNot (synced, wrapped), toFloat (x));
-            }
-        }
-        lfoPhase[k] = ph;
-        drawing[k] = any (drawn);
-        if (! drawing[k] && c.lfo[k].shape.hold.any)
-            fill (w.lfoHold[k], lfoHold[k], numOs);
+        mode = negative ? anyMode : (allSynced ? syncedMode : (lfo.synced.any ? mixedMode : freeMode));
     }
-    VU rng = hn::Load (DU(), st.seeds);
-    const MF everyLane = hn::FirstN (DF(), L);
 
-    // The one-poles and envelopes that stand still for the whole block are written once.
-    VD pitch = st.pitch.v();
-    const VD glideCoeff = c.glideCoeff.v(), targetNote = c.targetNote.v();
-    bool gliding = false;
+    // The free phase's next value over every lane; `over` is where it wrapped.
+    HWY_INLINE VD freeStep (MD& over) const noexcept
     {
-        const MD moves = pitch + (targetNote - pitch) * glideCoeff != pitch;
-        gliding = any (moves);
+        const VD p = ph + inc;
+        over = p >= one;
+        return select (over, wrapsByOne ? p - one : p - floorD (p), p);
     }
-    VF thump = st.thump.v(), noise = st.noise.v(), gate = st.gateSmooth.v();
-    const VF thumpDecay = c.thumpDecay.v(), gateTarget = c.gateTarget.v(), gateCoeff = c.gateCoeff.v();
-    const bool thumping = ! every (thump * thumpDecay == thump);
-    const bool gating = ! still (gate, gateTarget, gateCoeff);
-    EnvelopeLanes envelope[2];
-    bool enveloping[2];
-    for (int e = 0; e < 2; ++e)
+
+    // The sample's phase fraction, and where it calls for a draw.
+    HWY_INLINE VF step (MD& draw) noexcept
     {
-        auto& en = envelope[e];
-        en.stage = e == 0 ? st.fStage.v() : st.aStage.v();
-        en.level = e == 0 ? st.fLevel.v() : st.aLevel.v();
-        en.sustain = e == 0 ? c.filterSustain.v() : c.ampSustain.v();
-        en.attack = c.envCoeff[3 * e].v();
-        en.decay = c.envCoeff[3 * e + 1].v();
-        en.release = c.envCoeff[3 * e + 2].v();
-        en.stageChanged();
-        // idle at 0, or any stage at the fixed point of its one-pole short of its change
-        // (a long decay can stall before it comes near enough to the sustain)
-        enveloping[e] = ! en.stands();
+        if (mode == freeMode)
+        {
+            ph = freeStep (draw);
+            return toFloat (ph);
+        }
+        const VD sp = start + iD * inc;
+        iD = iD + one;
+        if (mode == syncedMode)
+        {
+            ph = sp;
+            const VD whole = floorD (sp);
+            draw = whole != lastWhole;
+            lastWhole = whole;
+            return toFloat (sp - whole);
+        }
+        if (mode == mixedMode)
+        {
+            // the free lanes' chain runs apart from the synced phase; only the result picks
+            MD over;
+            ph = freeStep (over);
+            const VD whole = floorD (sp);
+            draw = (synced & (whole != lastWhole)) | andNot (synced, over);
+            lastWhole = whole;
+            syncedPh = sp;
+            return toFloat (select (synced, sp - whole, ph));
+        }
+        VD freePhase = ph + inc;
+        const MD wrapped = freePhase >= one;
+        freePhase = select (wrapped, freePhase - floorD (freePhase), freePhase);
+        const MD crossed = floorD (sp) != floorD (ph);
+        ph = select (synced, sp, freePhase);
+        draw = (synced & crossed) | andNot (synced, wrapped);
+        // A free phase is already 0..1 unless it was handed over negative.
+        return toFloat (select (synced | (ph < allD (0.0)), ph - floorD (ph), ph));
     }
-    // The glide runs ahead: the notes see its float copy, which often holds still while the
-    // double still creeps towards the target.
-    bool pitchMoves = false;
-    if (gliding)
+
+    VD phase() const noexcept { return mode == mixedMode ? select (synced, syncedPh, ph) : ph; }
+};
+
+// Pass 1 for one quad, set up from the block's start and run a sample at a time, so that
+// its chains (the LFOs' phases, the glide, the smoothing, the noise, the envelopes) overlap,
+// and a pair of quads can take turns sample by sample.
+class Recurrences
+{
+public:
+    Recurrences (const Consts& consts, State& state, const Work& work, int n) noexcept
+        : c (consts), st (state), w (work), numOs (n)
     {
-        const VF first = toFloat (pitch + (targetNote - pitch) * glideCoeff);
-        MF moved = hn::Not (everyLane);
-        for (int i = 0; i < numOs; ++i)
+        for (int j = 0; j < numSmoothed; ++j)
+        {
+            sm[j] = st.sm[j].v();
+            target[j] = c.target[j].v();
+        }
+        // Only the values some lane holds off its target move (one on its target stays there),
+        // and each settles for good within the block, the targets holding still.
+        smoothCoeff = c.smoothCoeff.v();
+        for (int j = 0; j < numSmoothed; ++j)
+        {
+            if (c.smoothing && ! every (sm[j] == target[j]))
+            {
+                raw[j] = sm[j];
+                settled[j] = hn::Not (hn::FirstN (DF(), L));
+                moving[numMoving++] = j;
+            }
+            else
+            {
+                fill (w.sm[j], sm[j], numOs);
+            }
+        }
+        auto moves = [&] (int j) { return std::find (moving, moving + numMoving, j) != moving + numMoving; };
+        st.filter2Moves = c.filter2Moves.any || moves (smFilter2);
+        st.filter2GainMoves = moves (smDrive) || moves (smResonance) || moves (smResBass);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            lfo[k].begin (c, st, k);
+            lfoHold[k] = st.lfoHold[k].v();
+        }
+        rng = hn::Load (DU(), st.seeds);
+        everyLane = hn::FirstN (DF(), L);
+
+        // The one-poles and envelopes that stand still for the whole block are written once.
+        pitch = st.pitch.v();
+        glideCoeff = c.glideCoeff.v();
+        targetNote = c.targetNote.v();
+        gliding = any (pitch + (targetNote - pitch) * glideCoeff != pitch);
+        thump = st.thump.v();
+        noise = st.noise.v();
+        gate = st.gateSmooth.v();
+        thumpDecay = c.thumpDecay.v();
+        gateTarget = c.gateTarget.v();
+        gateCoeff = c.gateCoeff.v();
+        thumping = ! every (thump * thumpDecay == thump);
+        gating = ! still (gate, gateTarget, gateCoeff);
+        for (int e = 0; e < 2; ++e)
+        {
+            auto& en = envelope[e];
+            en.stage = e == 0 ? st.fStage.v() : st.aStage.v();
+            en.level = e == 0 ? st.fLevel.v() : st.aLevel.v();
+            en.sustain = e == 0 ? c.filterSustain.v() : c.ampSustain.v();
+            en.attack = c.envCoeff[3 * e].v();
+            en.decay = c.envCoeff[3 * e + 1].v();
+            en.release = c.envCoeff[3 * e + 2].v();
+            en.stageChanged();
+            // idle at 0, or any stage at the fixed point of its one-pole short of its change
+            // (a long decay can stall before it comes near enough to the sustain)
+            enveloping[e] = ! en.stands();
+            atStart[e] = en;
+        }
+        // The glide's float copy, which the notes see, often holds still while the double
+        // still creeps towards the target.
+        if (gliding)
+            firstPitch = toFloat (pitch + (targetNote - pitch) * glideCoeff);
+        else
+            fill (w.pitch, toFloat (pitch), numOs);
+        pitchMoved = hn::Not (everyLane);
+        if (! thumping)
+            fill (w.thump, thump, numOs);
+        if (! gating)
+            fill (w.gate, gate, numOs);
+        if (! enveloping[0])
+            fill (w.fLevel, envelope[0].level, numOs);
+        if (! enveloping[1])
+            fill (w.aLevel, envelope[1].level, numOs);
+    }
+
+    // Samples i0..i1. The LFOs' phases run in copies of their own, which stay in registers.
+    HWY_INLINE void run (int i0, int i1) noexcept
+    {
+        LfoLanes l0 = lfo[0], l1 = lfo[1];
+        for (int i = i0; i < i1; ++i)
+            sample (i, l0, l1);
+        lfo[0] = l0;
+        lfo[1] = l1;
+    }
+
+    HWY_INLINE void sample (int i, LfoLanes& l0, LfoLanes& l1) noexcept
+    {
+        // LFO phases, then the glide: neither needs a random draw
+        MD drawAt[2];
+        put (w.lfoX[0], i, l0.step (drawAt[0]));
+        put (w.lfoX[1], i, l1.step (drawAt[1]));
+        if (gliding)
         {
             pitch = pitch + (targetNote - pitch) * glideCoeff;
             const VF p = toFloat (pitch);
-            moved = hn::Or (moved, p != first);
+            pitchMoved = hn::Or (pitchMoved, p != firstPitch);
             put (w.pitch, i, p);
         }
-        pitchMoves = any (moved);
-    }
-    else
-    {
-        fill (w.pitch, toFloat (pitch), numOs);
-    }
-    // THUMP bends the pitch by its depth times its level squared, and the level only falls.
-    // A bend of at most a quarter of the pitch's unit in the last place rounds away when added to
-    // it, so the notes then stand as still as without THUMP.
-    const VF pitchNow = at (w.pitch, 0);
-    const VF bendMax = hn::Abs (c.thumpDepth.v()) * thump * thump;
-    const bool bendVanishes = every (bendMax <= hn::Abs (pitchNow) * all (0x1p-26f));
-    st.pitchStill = ! pitchMoves && (! thumping || bendVanishes);
-    if (! thumping)
-        fill (w.thump, thump, numOs);
-    if (! gating)
-        fill (w.gate, gate, numOs);
-    if (! enveloping[0])
-        fill (w.fLevel, envelope[0].level, numOs);
-    if (! enveloping[1])
-        fill (w.aLevel, envelope[1].level, numOs);
-    float* const levelOut[2] = { w.fLevel, w.aLevel };
-    // The envelopes run here as if no stage changed; the levels are checked for a change
-    // afterwards, over the whole block at once, and run again with the changes where one came.
-    const EnvelopeLanes atStart[2] = { envelope[0], envelope[1] };
-    auto draw = [&] (int k, int i) {
-        const MD at = eachM ([&] (std::size_t p) {
-            return hn::MaskFromVec (hn::Load (DD(), draws[k] + i * L + p * hn::MaxLanes (DD())));
-        });
-        const MF m = toFloatMask (at);
-        lfoHold[k] = select (m, randomBipolar (rng, m), lfoHold[k]);
-        if (c.lfo[k].shape.hold.any)
-            put (w.lfoHold[k], i, lfoHold[k]);
-    };
 
-    for (int i = 0; i < numOs; ++i)
-    {
-        // 1. parameter smoothing; a settled lane is left exactly where it is
+        // 1. parameter smoothing. A lane that settles stays on its target, so the one-pole
+        // runs on regardless and the lanes settled so far take their target on the way out.
         for (int m = 0; m < numMoving;)
         {
             const int j = moving[m];
             const VF eps = all ((j == smCutoff || j == smFilter2) ? 0.0001f : 0.00001f);
-            const VF v = sm[j] + (target[j] - sm[j]) * smoothCoeff;
-            const MF settled = hn::Abs (target[j] - v) < eps;
-            sm[j] = select (settled, target[j], v);
+            raw[j] = raw[j] + (target[j] - raw[j]) * smoothCoeff;
+            settled[j] = hn::Or (settled[j], hn::Abs (target[j] - raw[j]) < eps);
+            sm[j] = select (settled[j], target[j], raw[j]);
             put (w.sm[j], i, sm[j]);
-            if (every (settled))
+            if (every (settled[j]))
             {
                 fill (w.sm[j] + (i + 1) * L, sm[j], numOs - i - 1);
                 moving[m] = moving[--numMoving];
@@ -316,11 +323,17 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
             }
         }
 
-        // 2. the LFOs' draws
-        if (drawing[0])
-            draw (0, i);
-        if (drawing[1])
-            draw (1, i);
+        // 2. the LFOs' draws, in order (LFO 1, LFO 2, then the noise's)
+        for (int k = 0; k < 2; ++k)
+        {
+            if (any (drawAt[k]))
+            {
+                const MF m = toFloatMask (drawAt[k]);
+                lfoHold[k] = select (m, randomBipolar (rng, m), lfoHold[k]);
+            }
+            if (c.lfo[k].shape.hold.any)
+                put (w.lfoHold[k], i, lfoHold[k]);
+        }
 
         // 6. THUMP
         if (thumping)
@@ -341,7 +354,7 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
             if (enveloping[e])
             {
                 envelope[e].level = envelope[e].next();
-                put (levelOut[e], i, envelope[e].level);
+                put (levelOut (e), i, envelope[e].level);
             }
         }
         if (gating)
@@ -350,40 +363,97 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
             put (w.gate, i, gate);
         }
     }
-    for (int e = 0; e < 2; ++e)
+
+    void finish() noexcept
     {
-        if (enveloping[e] && envelope[e].changesWithin (levelOut[e], numOs))
+        // THUMP bends the pitch by its depth times its level squared, and the level only falls.
+        // A bend of at most a quarter of the pitch's unit in the last place rounds away when
+        // added to it, so the notes then stand as still as without THUMP.
+        const bool pitchMoves = gliding && any (pitchMoved);
+        const VF pitchNow = at (w.pitch, 0);
+        const VF startThump = st.thump.v();
+        const VF bendMax = hn::Abs (c.thumpDepth.v()) * startThump * startThump;
+        const bool bendVanishes = every (bendMax <= hn::Abs (pitchNow) * all (0x1p-26f));
+        st.pitchStill = ! pitchMoves && (! thumping || bendVanishes);
+
+        // The envelopes ran as if no stage changed; the levels are checked for a change over
+        // the whole block at once, and run again with the changes where one came.
+        for (int e = 0; e < 2; ++e)
         {
-            envelope[e] = atStart[e];
-            for (int i = 0; i < numOs; ++i)
-                put (levelOut[e], i, envelope[e].tick());
+            if (enveloping[e] && envelope[e].changesWithin (levelOut (e), numOs))
+            {
+                envelope[e] = atStart[e];
+                for (int i = 0; i < numOs; ++i)
+                    put (levelOut (e), i, envelope[e].tick());
+            }
         }
+
+        for (int j = 0; j < numSmoothed; ++j)
+            hn::Store (sm[j], DF(), st.sm[j].x);
+        for (int k = 0; k < 2; ++k)
+        {
+            storeD (lfo[k].phase(), st.lfoPhase[k].x);
+            hn::Store (lfoHold[k], DF(), st.lfoHold[k].x);
+        }
+        hn::Store (rng, DU(), st.seeds);
+        storeD (pitch, st.pitch.x);
+        hn::Store (thump, DF(), st.thump.x);
+        hn::Store (noise, DF(), st.noise.x);
+        hn::Store (gate, DF(), st.gateSmooth.x);
+        hn::Store (envelope[0].level, DF(), st.fLevel.x);
+        hn::Store (envelope[1].level, DF(), st.aLevel.x);
+        hn::Store (envelope[0].stage, DF(), st.fStage.x);
+        hn::Store (envelope[1].stage, DF(), st.aStage.x);
     }
 
-    for (int j = 0; j < numSmoothed; ++j)
-        hn::Store (sm[j], DF(), st.sm[j].x);
-    for (int k = 0; k < 2; ++k)
-    {
-        storeD (lfoPhase[k], st.lfoPhase[k].x);
-        hn::Store (lfoHold[k], DF(), st.lfoHold[k].x);
-    }
-    hn::Store (rng, DU(), st.seeds);
-    storeD (pitch, st.pitch.x);
-    hn::Store (thump, DF(), st.thump.x);
-    hn::Store (noise, DF(), st.noise.x);
-    hn::Store (gate, DF(), st.gateSmooth.x);
-    hn::Store (envelope[0].level, DF(), st.fLevel.x);
-    hn::Store (envelope[1].level, DF(), st.aLevel.x);
-    hn::Store (envelope[0].stage, DF(), st.fStage.x);
-    hn::Store (envelope[1].stage, DF(), st.aStage.x);
+private:
+    float* levelOut (int e) const noexcept { return e == 0 ? w.fLevel : w.aLevel; }
+
+    const Consts& c;
+    State& st;
+    const Work& w;
+    const int numOs;
+
+    VF sm[numSmoothed], target[numSmoothed], raw[numSmoothed], smoothCoeff;
+    MF settled[numSmoothed];
+    int moving[numSmoothed] {};
+    int numMoving = 0;
+    LfoLanes lfo[2];
+    VF lfoHold[2];
+    VU rng;
+    MF everyLane;
+    VD pitch, glideCoeff, targetNote;
+    VF firstPitch;
+    MF pitchMoved;
+    bool gliding = false, thumping = false, gating = false;
+    VF thump, noise, gate, thumpDecay, gateTarget, gateCoeff;
+    EnvelopeLanes envelope[2], atStart[2];
+    bool enveloping[2] {};
+};
+
+HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int numOs) noexcept
+{
+    Recurrences r (c, st, w, numOs);
+    r.run (0, numOs);
+    r.finish();
 }
 
-// Two quads' recurrences (a crossing's two engines), as runRecurrences gives them for each.
+// Two quads' recurrences (a crossing's two engines), as runRecurrences gives them for each;
+// the quads take turns run by run so that the tail of one's run overlaps the head of the
+// other's.
 HWY_NOINLINE void runRecurrencesPair (const Consts& ca, State& sa, const Work& wa, const Consts& cb, State& sb,
                                       const Work& wb, int numOs) noexcept
 {
-    runRecurrences (ca, sa, wa, numOs);
-    runRecurrences (cb, sb, wb, numOs);
+    Recurrences a (ca, sa, wa, numOs), b (cb, sb, wb, numOs);
+    constexpr int run = 16;
+    for (int i = 0; i < numOs; i += run)
+    {
+        const int end = std::min (i + run, numOs);
+        a.run (i, end);
+        b.run (i, end);
+    }
+    a.finish();
+    b.finish();
 }
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();
