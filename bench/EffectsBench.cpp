@@ -29,7 +29,8 @@ void reportRealTime (benchmark::State& state)
                                                      benchmark::Counter::kIsRate);
 }
 
-void echoCharacter (benchmark::State& state)
+// The echo in calls of `step` samples.
+void runEcho (benchmark::State& state, int step)
 {
     vesk::TapeEcho echo;
     echo.prepare (kRate, kBlock);
@@ -41,11 +42,14 @@ void echoCharacter (benchmark::State& state)
     std::vector<float> l (kBlock), r (kBlock);
     for (auto _ : state)
     {
-        echo.process (in.data(), in.data(), l.data(), r.data(), kBlock, p);
+        for (int i = 0; i < kBlock; i += step)
+            echo.process (in.data() + i, in.data() + i, l.data() + i, r.data() + i, step, p);
         benchmark::DoNotOptimize (l.data());
     }
     reportRealTime (state);
 }
+
+void echoCharacter (benchmark::State& state) { runEcho (state, kBlock); }
 
 void spaceCharacter (benchmark::State& state)
 {
@@ -83,25 +87,7 @@ void spaceInEngineSteps (benchmark::State& state)
 }
 
 // The echo as the mixer runs it: 16 samples a call, TAPE's wow moving the heads.
-void echoInEngineSteps (benchmark::State& state)
-{
-    constexpr int step = 16;
-    vesk::TapeEcho echo;
-    echo.prepare (kRate, kBlock);
-    vesk::TapeEcho::Params p;
-    p.type = static_cast<int> (state.range (0));
-    p.time = 18000.0;
-    p.feedback = 0.6f;
-    const auto in = noise();
-    std::vector<float> l (kBlock), r (kBlock);
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBlock; i += step)
-            echo.process (in.data() + i, in.data() + i, l.data() + i, r.data() + i, step, p);
-        benchmark::DoNotOptimize (l.data());
-    }
-    reportRealTime (state);
-}
+void echoInEngineSteps (benchmark::State& state) { runEcho (state, 16); }
 
 void runSpring (benchmark::State& state, double rate)
 {
