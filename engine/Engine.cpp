@@ -149,7 +149,7 @@ void Engine::prepareVoices (const Values& values, const Voice::Clock& clock) noe
         return;
     for (int t = 0; t < numTracks; ++t)
         if (inFlight.rendering[t])
-            quadBlocks[t] = voices[t].prepareBlock (values, t, clock);
+            voices[t].prepareBlock (values, t, clock, quadBlocks[t]);
 }
 
 void Engine::renderQuad() noexcept

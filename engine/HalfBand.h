@@ -25,7 +25,10 @@ public:
     // (every write lands on a position already read).
     void process (const float* in, float* out, int numOut) noexcept;
 
-    // The last 31 inputs, each stored at p and p + 31 so the sum reads one contiguous run.
+    // The last 31 inputs, oldest first from writeIndex, each stored at p and p + 31 so the
+    // sum reads one contiguous run. The voices' side-by-side decimation leaves writeIndex at
+    // 0 and writes only the first copy: from there push and process write both copies of a
+    // position before any sum reads its second.
     float history[2 * numTaps] {};
     std::int32_t writeIndex = 0; // 0..30, where the next input goes
 };

@@ -175,7 +175,14 @@ public:
 
     // The per-sub-block preparation of a rendering voice: advances the drift, snaps the
     // smoothed values when due and returns what the sample loop needs.
-    Block prepareBlock (const Values& values, int track, const Clock& clock) noexcept;
+    Block prepareBlock (const Values& values, int track, const Clock& clock) noexcept
+    {
+        Block b;
+        prepareBlock (values, track, clock, b);
+        return b;
+    }
+    // The same, written into `into` (no Block handed back and copied again).
+    void prepareBlock (const Values& values, int track, const Clock& clock, Block& into) noexcept;
 
     // The sample loop of one voice alone, the plain form: numOsSamples (0..64) samples into
     // out. Returns their peak.

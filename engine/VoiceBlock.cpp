@@ -173,11 +173,12 @@ void Voice::computeSettings() noexcept
     b.smoothCoeff = smoothCoeff;
 }
 
-Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& clock) noexcept
+void Voice::prepareBlock (const Values& values, int track, const Clock& clock, Block& into) noexcept
 {
     const double F = osRate;
     updateSettings (values, track, clock.beatsPerBar);
-    Block b = settings.block;
+    Block& b = into;
+    b = settings.block;
 
     b.glideCoeff = 1.0;
     if (glide >= 0.001f)
@@ -249,6 +250,5 @@ Voice::Block Voice::prepareBlock (const Values& values, int track, const Clock& 
     // its input and its start, and the first stage's clipper bounds the rest by 1.
     b.fastLadder = settings.fastRate && std::abs (ladder[0]) <= 2.8f && std::abs (ladder[1]) <= 2.8f
                    && std::abs (ladder[2]) <= 2.8f;
-    return b;
 }
 } // namespace vesk::pelquen

@@ -91,14 +91,27 @@ void finishLanes (Voice* const* voices, const bool* rendering, float* const* out
     float* const work = last + (Voice::maxSubBlock + 4) * L;
     halve (high, output, mid, 2 * numSamples, work);
     halve (low, mid, last, numSamples, work);
+    // Back to one run per lane, four samples of every lane at a time (a lane that does
+    // not render writes into the sink); the last few one by one, outs holding numSamples.
+    float sink[Voice::maxSubBlock];
+    float* dest[L];
     for (int l = 0; l < L; ++l)
+        dest[l] = rendering[l] ? outs[l] : sink;
+    int i = 0;
+    for (; i + L <= numSamples; i += L)
     {
-        if (! rendering[l])
-            continue;
-        for (int i = 0; i < numSamples; ++i)
-            outs[l][i] = last[i * L + l];
-        voices[l]->peak = std::max (peaks[l], voices[l]->peak * 0.93f);
+        VF v[L];
+        hn::LoadInterleaved4 (DF(), last + i * L, v[0], v[1], v[2], v[3]);
+        for (int l = 0; l < L; ++l)
+            hn::StoreU (v[l], DF(), dest[l] + i);
     }
+    for (; i < numSamples; ++i)
+        for (int l = 0; l < L; ++l)
+            if (rendering[l])
+                outs[l][i] = last[i * L + l];
+    for (int l = 0; l < L; ++l)
+        if (rendering[l])
+            voices[l]->peak = std::max (peaks[l], voices[l]->peak * 0.93f);
 }
 
 void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* rendering, float* output, float* peaks,

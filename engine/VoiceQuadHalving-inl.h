@@ -45,22 +45,25 @@ void halve (HalfBand* const (&bands)[L], const float* in, float* out, int numOut
     const int numIn = 2 * numOut;
     static const float none[2 * taps] {};
 
-    // The histories, oldest first, lane by lane ([sample][lane], one sample to spare).
-    float* const x = scratch;                                     // history, then the tail
-    float* const even = x + (taps + 1) * L;                       // samples 0, 2, 4 ... of history + input
+    // The run (history, then input) split into its even and odd samples, lane by lane
+    // ([sample][lane]); `x` is room for the tail when the input is shorter than a history.
+    float* const even = scratch;                                  // samples 0, 2, 4 ... of history + input
     float* const odd = even + ((taps + Voice::maxOsSamples) / 2 + 4) * L;
+    float* const x = odd + ((taps + Voice::maxOsSamples) / 2 + 4) * L;
     const float* h[L];
     for (int l = 0; l < L; ++l)
         h[l] = bands[l] != nullptr ? bands[l]->history + bands[l]->writeIndex : none;
-    for (int k = 0; k < taps; k += L)
-        hn::StoreInterleaved4 (hn::LoadU (DF(), h[0] + k), hn::LoadU (DF(), h[1] + k), hn::LoadU (DF(), h[2] + k),
-                               hn::LoadU (DF(), h[3] + k), DF(), x + k * L);
-    // Split into even and odd samples: the history's 31, then the input's pairs (input
-    // sample 2q is sample 31 + 2q of the whole run, so it lands among the odd ones).
-    for (int q = 0; 2 * q < taps; ++q)
-        hn::StoreU (hn::LoadU (DF(), x + 2 * q * L), DF(), even + q * L);
-    for (int q = 0; 2 * q + 1 < taps; ++q)
-        hn::StoreU (hn::LoadU (DF(), x + (2 * q + 1) * L), DF(), odd + q * L);
+    // The history's 31 straight from each lane's (the 32nd odd one read is the input's
+    // first, written over below).
+    for (int k = 0; k < taps; k += 2 * L)
+    {
+        VF e[L], o[L];
+        for (int l = 0; l < L; ++l)
+            hn::LoadInterleaved2 (DF(), h[l] + k, e[l], o[l]);
+        hn::StoreInterleaved4 (e[0], e[1], e[2], e[3], DF(), even + (k / 2) * L);
+        hn::StoreInterleaved4 (o[0], o[1], o[2], o[3], DF(), odd + (k / 2) * L);
+    }
+    // Input sample 2q is sample 31 + 2q of the whole run, so it lands among the odd ones.
     for (int q = 0; q < numOut; ++q)
     {
         hn::StoreU (hn::LoadU (DF(), in + 2 * q * L), DF(), odd + (taps / 2 + q) * L);
@@ -84,12 +87,13 @@ void halve (HalfBand* const (&bands)[L], const float* in, float* out, int numOut
         hn::StoreU (acc, DW(), out + j * L);
     }
 
-    // The newest 31 samples become the history, oldest first from position 0, each also 31
-    // further on; four at a time, the last four overlapping the four before.
+    // The newest 31 samples become the history, oldest first from position 0, four at a
+    // time, the last four overlapping the four before. Only the first copy is written: from
+    // writeIndex 0 every reader reads no further before it has written both copies itself.
     const float* newest = in + (numIn - taps) * L;
     if (numIn < taps)
     {
-        auto sample = [&] (int k) { return k < taps ? x + k * L : in + (k - taps) * L; };
+        auto sample = [&] (int s) { return (s & 1) == 0 ? even + (s / 2) * L : odd + (s / 2) * L; };
         for (int k = 0; k < taps; ++k)
             hn::StoreU (hn::LoadU (DF(), sample (numIn + k)), DF(), x + k * L);
         newest = x;
@@ -100,12 +104,8 @@ void halve (HalfBand* const (&bands)[L], const float* in, float* out, int numOut
         VF v[L];
         hn::LoadInterleaved4 (DF(), newest + at * L, v[0], v[1], v[2], v[3]);
         for (int l = 0; l < L; ++l)
-        {
-            if (bands[l] == nullptr)
-                continue;
-            hn::StoreU (v[l], DF(), bands[l]->history + at);
-            hn::StoreU (v[l], DF(), bands[l]->history + at + taps);
-        }
+            if (bands[l] != nullptr)
+                hn::StoreU (v[l], DF(), bands[l]->history + at);
     }
     for (int l = 0; l < L; ++l)
         if (bands[l] != nullptr)
