@@ -221,7 +221,6 @@ public:
                 fill (w.sm[j], sm[j], numOs);
             }
         }
-        auto moves = [&] (int j) { return std::find (moving, moving + numMoving, j) != moving + numMoving; };
         st.filter2Moves = c.filter2Moves.any || moves (smFilter2);
         st.filter2GainMoves = moves (smDrive) || moves (smResonance) || moves (smResBass);
 
@@ -290,8 +289,14 @@ public:
 
     HWY_INLINE void sample (int i, LfoLanes& l0, LfoLanes& l1) noexcept
     {
-        // LFO phases, then the glide: neither needs a random draw
         MD drawAt[2];
+        phases (i, l0, l1, drawAt);
+        floats (i, drawAt);
+    }
+
+    // LFO phases, then the glide: the double chains, neither needing a random draw.
+    HWY_INLINE void phases (int i, LfoLanes& l0, LfoLanes& l1, MD (&drawAt)[2]) noexcept
+    {
         put (w.lfoX[0], i, l0.step (drawAt[0]));
         put (w.lfoX[1], i, l1.step (drawAt[1]));
         if (gliding)
@@ -301,7 +306,11 @@ public:
             pitchMoved = hn::Or (pitchMoved, p != firstPitch);
             put (w.pitch, i, p);
         }
+    }
 
+    // The float recurrences, after the phases have told where the LFOs draw.
+    HWY_INLINE void floats (int i, const MD (&drawAt)[2]) noexcept
+    {
         // 1. parameter smoothing. A lane that settles stays on its target, so the one-pole
         // runs on regardless and the lanes settled so far take their target on the way out.
         for (int m = 0; m < numMoving;)
@@ -407,6 +416,9 @@ public:
     }
 
 private:
+    friend class RecurrencesPair;
+
+    bool moves (int j) const noexcept { return std::find (moving, moving + numMoving, j) != moving + numMoving; }
     float* levelOut (int e) const noexcept { return e == 0 ? w.fLevel : w.aLevel; }
 
     const Consts& c;
@@ -438,6 +450,235 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
     r.finish();
 }
 
+#if HWY_MAX_BYTES >= 32
+// Two quads' float recurrences in eight-float vectors, quad A's lanes low, B's high; the
+// double chains (LFO phases, glide) stay each quad's own. A value only one quad moves runs
+// in both halves: the other half is held (a settled smoothing with its value as the target,
+// a one-pole behind a mask), so it keeps its bits and writes what its fill wrote.
+using DP = hn::FixedTag<float, 8>;
+using VP = hn::Vec<DP>;
+using MP = hn::Mask<DP>;
+using DUP = hn::RebindToUnsigned<DP>;
+using VUP = hn::Vec<DUP>;
+
+inline VP joined (VF a, VF b) noexcept { return hn::Combine (DP(), b, a); }
+inline MP joined (MF a, MF b) noexcept
+{
+    return hn::MaskFromVec (joined (hn::VecFromMask (DF(), a), hn::VecFromMask (DF(), b)));
+}
+inline MP joined (bool a, bool b) noexcept
+{
+    return joined (hn::FirstN (DF(), a ? L : 0), hn::FirstN (DF(), b ? L : 0));
+}
+inline VF lowOf (VP v) noexcept { return hn::LowerHalf (DF(), v); }
+inline VF highOf (VP v) noexcept { return hn::UpperHalf (DF(), v); }
+inline bool any (MP m) noexcept { return ! hn::AllFalse (DP(), m); }
+inline bool every (MP m) noexcept { return hn::AllTrue (DP(), m); }
+
+// randomBipolar on the eight generators.
+inline VP randomBipolar (VUP& state, MP step) noexcept
+{
+    VUP x = state;
+    x = hn::Xor (x, hn::ShiftLeft<13> (x));
+    x = hn::Xor (x, hn::ShiftRight<17> (x));
+    x = hn::Xor (x, hn::ShiftLeft<5> (x));
+    state = hn::IfThenElse (hn::RebindMask (DUP(), step), x, state);
+    const hn::RebindToSigned<DP> di;
+    const VP v = hn::ConvertTo (DP(), hn::BitCast (di, hn::And (x, hn::Set (DUP(), 0xFFFFFFu))));
+    return v / hn::Set (DP(), 8388607.5f) - hn::Set (DP(), 1.0f);
+}
+
+class RecurrencesPair
+{
+public:
+    RecurrencesPair (Recurrences& qa, Recurrences& qb, int n) noexcept : a (qa), b (qb), numOs (n)
+    {
+        for (int j = 0; j < numSmoothed; ++j)
+        {
+            const bool movesA = a.moves (j), movesB = b.moves (j);
+            if (! movesA && ! movesB)
+                continue;
+            const MF none = hn::FirstN (DF(), 0), every4 = hn::FirstN (DF(), L);
+            raw[j] = joined (movesA ? a.raw[j] : a.sm[j], movesB ? b.raw[j] : b.sm[j]);
+            target[j] = joined (movesA ? a.target[j] : a.sm[j], movesB ? b.target[j] : b.sm[j]);
+            settled[j] = joined (movesA ? none : every4, movesB ? none : every4);
+            sm[j] = joined (a.sm[j], b.sm[j]);
+            moving[numMoving++] = j;
+            movedAtAll[j] = true;
+        }
+        smoothCoeff = joined (a.smoothCoeff, b.smoothCoeff);
+        for (int k = 0; k < 2; ++k)
+            lfoHold[k] = joined (a.lfoHold[k], b.lfoHold[k]);
+        rng = hn::Combine (DUP(), b.rng, a.rng);
+        thumping = a.thumping || b.thumping;
+        thumpOn = joined (a.thumping, b.thumping);
+        thump = joined (a.thump, b.thump);
+        thumpDecay = joined (a.thumpDecay, b.thumpDecay);
+        noise = joined (a.noise, b.noise);
+        gating = a.gating || b.gating;
+        gateOn = joined (a.gating, b.gating);
+        gate = joined (a.gate, b.gate);
+        gateTarget = joined (a.gateTarget, b.gateTarget);
+        gateCoeff = joined (a.gateCoeff, b.gateCoeff);
+        for (int e = 0; e < 2; ++e)
+        {
+            enveloping[e] = a.enveloping[e] || b.enveloping[e];
+            envOn[e] = joined (a.enveloping[e], b.enveloping[e]);
+            level[e] = joined (a.envelope[e].level, b.envelope[e].level);
+            envTarget[e] = joined (a.envelope[e].target, b.envelope[e].target);
+            rate[e] = joined (a.envelope[e].rate, b.envelope[e].rate);
+            active[e] = joined (a.envelope[e].active, b.envelope[e].active);
+        }
+        holdA[0] = a.c.lfo[0].shape.hold.any;
+        holdA[1] = a.c.lfo[1].shape.hold.any;
+        holdB[0] = b.c.lfo[0].shape.hold.any;
+        holdB[1] = b.c.lfo[1].shape.hold.any;
+    }
+
+    HWY_INLINE void run() noexcept
+    {
+        LfoLanes a0 = a.lfo[0], a1 = a.lfo[1], b0 = b.lfo[0], b1 = b.lfo[1];
+        for (int i = 0; i < numOs; ++i)
+        {
+            MD drawA[2], drawB[2];
+            a.phases (i, a0, a1, drawA);
+            b.phases (i, b0, b1, drawB);
+            floats (i, drawA, drawB);
+        }
+        a.lfo[0] = a0;
+        a.lfo[1] = a1;
+        b.lfo[0] = b0;
+        b.lfo[1] = b1;
+        // the halves back to their quads, for finish
+        for (int m = 0; m < numSmoothed; ++m)
+        {
+            if (wasMoving (m))
+            {
+                a.sm[m] = lowOf (sm[m]);
+                b.sm[m] = highOf (sm[m]);
+            }
+        }
+        for (int k = 0; k < 2; ++k)
+        {
+            a.lfoHold[k] = lowOf (lfoHold[k]);
+            b.lfoHold[k] = highOf (lfoHold[k]);
+        }
+        a.rng = hn::LowerHalf (DU(), rng);
+        b.rng = hn::UpperHalf (DU(), rng);
+        a.thump = lowOf (thump);
+        b.thump = highOf (thump);
+        a.noise = lowOf (noise);
+        b.noise = highOf (noise);
+        a.gate = lowOf (gate);
+        b.gate = highOf (gate);
+        for (int e = 0; e < 2; ++e)
+        {
+            a.envelope[e].level = lowOf (level[e]);
+            b.envelope[e].level = highOf (level[e]);
+        }
+    }
+
+private:
+    bool wasMoving (int j) const noexcept { return movedAtAll[j]; }
+
+    static HWY_INLINE void putBoth (float* outA, float* outB, int i, VP v) noexcept
+    {
+        put (outA, i, lowOf (v));
+        put (outB, i, highOf (v));
+    }
+
+    HWY_INLINE void floats (int i, const MD (&drawA)[2], const MD (&drawB)[2]) noexcept
+    {
+        const Work &wa = a.w, &wb = b.w;
+        for (int m = 0; m < numMoving;)
+        {
+            const int j = moving[m];
+            const VP eps = hn::Set (DP(), (j == smCutoff || j == smFilter2) ? 0.0001f : 0.00001f);
+            raw[j] = raw[j] + (target[j] - raw[j]) * smoothCoeff;
+            settled[j] = hn::Or (settled[j], hn::Abs (target[j] - raw[j]) < eps);
+            sm[j] = hn::IfThenElse (settled[j], target[j], raw[j]);
+            putBoth (wa.sm[j], wb.sm[j], i, sm[j]);
+            if (every (settled[j]))
+            {
+                fill (wa.sm[j] + (i + 1) * L, lowOf (sm[j]), numOs - i - 1);
+                fill (wb.sm[j] + (i + 1) * L, highOf (sm[j]), numOs - i - 1);
+                moving[m] = moving[--numMoving];
+            }
+            else
+            {
+                ++m;
+            }
+        }
+
+        // the LFOs' draws, in order (LFO 1, LFO 2, then the noise's), each lane its own generator
+        for (int k = 0; k < 2; ++k)
+        {
+            if (any (drawA[k]) || any (drawB[k]))
+            {
+                const MP m = joined (toFloatMask (drawA[k]), toFloatMask (drawB[k]));
+                lfoHold[k] = hn::IfThenElse (m, randomBipolar (rng, m), lfoHold[k]);
+            }
+            if (holdA[k])
+                put (wa.lfoHold[k], i, lowOf (lfoHold[k]));
+            if (holdB[k])
+                put (wb.lfoHold[k], i, highOf (lfoHold[k]));
+        }
+
+        if (thumping)
+        {
+            thump = hn::IfThenElse (thumpOn, thump * thumpDecay, thump);
+            putBoth (wa.thump, wb.thump, i, thump);
+        }
+
+        const VP r = randomBipolar (rng, hn::FirstN (DP(), 2 * L));
+        noise = noise + (r - noise) * hn::Set (DP(), 0.45f);
+        putBoth (wa.draw, wb.draw, i, r);
+        putBoth (wa.noise, wb.noise, i, noise);
+
+        for (int e = 0; e < 2; ++e)
+        {
+            if (enveloping[e])
+            {
+                const VP next = hn::IfThenElseZero (active[e], level[e] + (envTarget[e] - level[e]) * rate[e]);
+                level[e] = hn::IfThenElse (envOn[e], next, level[e]);
+                put (a.levelOut (e), i, lowOf (level[e]));
+                put (b.levelOut (e), i, highOf (level[e]));
+            }
+        }
+        if (gating)
+        {
+            gate = hn::IfThenElse (gateOn, gate + (gateTarget - gate) * gateCoeff, gate);
+            putBoth (wa.gate, wb.gate, i, gate);
+        }
+    }
+
+    Recurrences &a, &b;
+    const int numOs;
+    VP sm[numSmoothed], target[numSmoothed], raw[numSmoothed], smoothCoeff;
+    MP settled[numSmoothed];
+    int moving[numSmoothed] {};
+    int numMoving = 0;
+    bool movedAtAll[numSmoothed] {};
+    VP lfoHold[2];
+    VUP rng;
+    bool thumping = false, gating = false, enveloping[2] {};
+    bool holdA[2] {}, holdB[2] {};
+    MP thumpOn, gateOn, envOn[2], active[2];
+    VP thump, thumpDecay, noise, gate, gateTarget, gateCoeff, level[2], envTarget[2], rate[2];
+};
+
+// Two quads' recurrences (a crossing's two engines), as runRecurrences gives them for each.
+HWY_NOINLINE void runRecurrencesPair (const Consts& ca, State& sa, const Work& wa, const Consts& cb, State& sb,
+                                      const Work& wb, int numOs) noexcept
+{
+    Recurrences a (ca, sa, wa, numOs), b (cb, sb, wb, numOs);
+    RecurrencesPair pair (a, b, numOs);
+    pair.run();
+    a.finish();
+    b.finish();
+}
+
+#else
 // Two quads' recurrences (a crossing's two engines), as runRecurrences gives them for each;
 // the quads take turns run by run so that the tail of one's run overlaps the head of the
 // other's.
@@ -455,6 +696,7 @@ HWY_NOINLINE void runRecurrencesPair (const Consts& ca, State& sa, const Work& w
     a.finish();
     b.finish();
 }
+#endif
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();
 #endif // HWY_TARGET != HWY_SCALAR
