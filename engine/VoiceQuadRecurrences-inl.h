@@ -299,6 +299,11 @@ public:
     {
         put (w.lfoX[0], i, l0.step (drawAt[0]));
         put (w.lfoX[1], i, l1.step (drawAt[1]));
+        glide (i);
+    }
+
+    HWY_INLINE void glide (int i) noexcept
+    {
         if (gliding)
         {
             pitch = pitch + (targetNote - pitch) * glideCoeff;
@@ -488,6 +493,107 @@ inline VP randomBipolar (VUP& state, MP step) noexcept
     return v / hn::Set (DP(), 8388607.5f) - hn::Set (DP(), 1.0f);
 }
 
+#if HWY_MAX_BYTES >= 64
+// Two quads' LFO phases in one vector of eight doubles, where both run the same mode: the
+// steps are LfoLanes::step's, lane by lane. A wrap is taken off as the whole part unless both
+// quads may take off one (the two give the same bits where one may).
+class LfoPair
+{
+public:
+    using DD8 = hn::FixedTag<double, 8>;
+    using V8 = hn::Vec<DD8>;
+    using M8 = hn::Mask<DD8>;
+
+    static bool merges (const LfoLanes& a, const LfoLanes& b) noexcept { return a.mode == b.mode; }
+
+    LfoPair (const LfoLanes& a, const LfoLanes& b) noexcept
+        : mode (a.mode), wrapsByOne (a.wrapsByOne && b.wrapsByOne), synced (join (a.synced, b.synced)),
+          start (join (a.start, b.start)), inc (join (a.inc, b.inc)), one (hn::Set (DD8(), 1.0)),
+          ph (join (a.ph, b.ph)), syncedPh (join (a.syncedPh, b.syncedPh)), lastWhole (join (a.lastWhole, b.lastWhole)),
+          iD (join (a.iD, b.iD))
+    {
+    }
+
+    HWY_INLINE VP step (MP& draw) noexcept
+    {
+        if (mode == LfoLanes::freeMode)
+        {
+            M8 over;
+            ph = freeStep (over);
+            draw = toFloatMask (over);
+            return hn::DemoteTo (DP(), ph);
+        }
+        const V8 sp = start + iD * inc;
+        iD = iD + one;
+        if (mode == LfoLanes::syncedMode)
+        {
+            ph = sp;
+            const V8 whole = hn::Floor (sp);
+            draw = toFloatMask (whole != lastWhole);
+            lastWhole = whole;
+            return hn::DemoteTo (DP(), sp - whole);
+        }
+        if (mode == LfoLanes::mixedMode)
+        {
+            M8 over;
+            ph = freeStep (over);
+            const V8 whole = hn::Floor (sp);
+            draw = toFloatMask (hn::Or (hn::And (synced, whole != lastWhole), hn::AndNot (synced, over)));
+            lastWhole = whole;
+            syncedPh = sp;
+            return hn::DemoteTo (DP(), hn::IfThenElse (synced, sp - whole, ph));
+        }
+        V8 freePhase = ph + inc;
+        const M8 wrapped = freePhase >= one;
+        freePhase = hn::IfThenElse (wrapped, freePhase - hn::Floor (freePhase), freePhase);
+        const M8 crossed = hn::Floor (sp) != hn::Floor (ph);
+        ph = hn::IfThenElse (synced, sp, freePhase);
+        draw = toFloatMask (hn::Or (hn::And (synced, crossed), hn::AndNot (synced, wrapped)));
+        const M8 whole = hn::Or (synced, ph < hn::Zero (DD8()));
+        return hn::DemoteTo (DP(), hn::IfThenElse (whole, ph - hn::Floor (ph), ph));
+    }
+
+    // The halves back to their quads' phases.
+    void finish (LfoLanes& a, LfoLanes& b) const noexcept
+    {
+        const hn::Half<DD8> dh;
+        a.ph.p[0] = hn::LowerHalf (dh, ph);
+        b.ph.p[0] = hn::UpperHalf (dh, ph);
+        a.syncedPh.p[0] = hn::LowerHalf (dh, syncedPh);
+        b.syncedPh.p[0] = hn::UpperHalf (dh, syncedPh);
+        a.lastWhole.p[0] = hn::LowerHalf (dh, lastWhole);
+        b.lastWhole.p[0] = hn::UpperHalf (dh, lastWhole);
+        a.iD.p[0] = hn::LowerHalf (dh, iD);
+        b.iD.p[0] = hn::UpperHalf (dh, iD);
+    }
+
+private:
+    static_assert (doubleParts == 1, "four doubles in one vector");
+    static V8 join (const VD& a, const VD& b) noexcept { return hn::Combine (DD8(), b.p[0], a.p[0]); }
+    static M8 join (const MD& a, const MD& b) noexcept
+    {
+        const DD dd;
+        return hn::MaskFromVec (hn::Combine (DD8(), hn::VecFromMask (dd, b.p[0]), hn::VecFromMask (dd, a.p[0])));
+    }
+    static MP toFloatMask (M8 m) noexcept
+    {
+        return hn::DemoteTo (DP(), hn::IfThenElseZero (m, hn::Set (DD8(), 1.0))) > hn::Zero (DP());
+    }
+
+    HWY_INLINE V8 freeStep (M8& over) const noexcept
+    {
+        const V8 p = ph + inc;
+        over = p >= one;
+        return hn::IfThenElse (over, wrapsByOne ? p - one : p - hn::Floor (p), p);
+    }
+
+    LfoLanes::Mode mode;
+    bool wrapsByOne;
+    M8 synced;
+    V8 start, inc, one, ph, syncedPh, lastWhole, iD;
+};
+#endif
+
 class RecurrencesPair
 {
 public:
@@ -537,18 +643,41 @@ public:
 
     HWY_INLINE void run() noexcept
     {
-        LfoLanes a0 = a.lfo[0], a1 = a.lfo[1], b0 = b.lfo[0], b1 = b.lfo[1];
-        for (int i = 0; i < numOs; ++i)
+#if HWY_MAX_BYTES >= 64
+        if (LfoPair::merges (a.lfo[0], b.lfo[0]) && LfoPair::merges (a.lfo[1], b.lfo[1]))
         {
-            MD drawA[2], drawB[2];
-            a.phases (i, a0, a1, drawA);
-            b.phases (i, b0, b1, drawB);
-            floats (i, drawA, drawB);
+            LfoPair p0 (a.lfo[0], b.lfo[0]), p1 (a.lfo[1], b.lfo[1]);
+            for (int i = 0; i < numOs; ++i)
+            {
+                MP drawAt[2];
+                const VP x0 = p0.step (drawAt[0]), x1 = p1.step (drawAt[1]);
+                putBoth (a.w.lfoX[0], b.w.lfoX[0], i, x0);
+                putBoth (a.w.lfoX[1], b.w.lfoX[1], i, x1);
+                a.glide (i);
+                b.glide (i);
+                floats (i, drawAt);
+            }
+            p0.finish (a.lfo[0], b.lfo[0]);
+            p1.finish (a.lfo[1], b.lfo[1]);
         }
-        a.lfo[0] = a0;
-        a.lfo[1] = a1;
-        b.lfo[0] = b0;
-        b.lfo[1] = b1;
+        else
+#endif
+        {
+            LfoLanes a0 = a.lfo[0], a1 = a.lfo[1], b0 = b.lfo[0], b1 = b.lfo[1];
+            for (int i = 0; i < numOs; ++i)
+            {
+                MD drawA[2], drawB[2];
+                a.phases (i, a0, a1, drawA);
+                b.phases (i, b0, b1, drawB);
+                const MP drawAt[2] { joined (toFloatMask (drawA[0]), toFloatMask (drawB[0])),
+                                     joined (toFloatMask (drawA[1]), toFloatMask (drawB[1])) };
+                floats (i, drawAt);
+            }
+            a.lfo[0] = a0;
+            a.lfo[1] = a1;
+            b.lfo[0] = b0;
+            b.lfo[1] = b1;
+        }
         // the halves back to their quads, for finish
         for (int m = 0; m < numSmoothed; ++m)
         {
@@ -587,7 +716,7 @@ private:
         put (outB, i, highOf (v));
     }
 
-    HWY_INLINE void floats (int i, const MD (&drawA)[2], const MD (&drawB)[2]) noexcept
+    HWY_INLINE void floats (int i, const MP (&drawAt)[2]) noexcept
     {
         const Work &wa = a.w, &wb = b.w;
         for (int m = 0; m < numMoving;)
@@ -613,11 +742,8 @@ private:
         // the LFOs' draws, in order (LFO 1, LFO 2, then the noise's), each lane its own generator
         for (int k = 0; k < 2; ++k)
         {
-            if (any (drawA[k]) || any (drawB[k]))
-            {
-                const MP m = joined (toFloatMask (drawA[k]), toFloatMask (drawB[k]));
-                lfoHold[k] = hn::IfThenElse (m, randomBipolar (rng, m), lfoHold[k]);
-            }
+            if (any (drawAt[k]))
+                lfoHold[k] = hn::IfThenElse (drawAt[k], randomBipolar (rng, drawAt[k]), lfoHold[k]);
             if (holdA[k])
                 put (wa.lfoHold[k], i, lowOf (lfoHold[k]));
             if (holdB[k])
