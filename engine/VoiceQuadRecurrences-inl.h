@@ -221,7 +221,6 @@ public:
                 fill (w.sm[j], sm[j], numOs);
             }
         }
-        auto moves = [&] (int j) { return std::find (moving, moving + numMoving, j) != moving + numMoving; };
         st.filter2Moves = c.filter2Moves.any || moves (smFilter2);
         st.filter2GainMoves = moves (smDrive) || moves (smResonance) || moves (smResBass);
 
@@ -290,10 +289,21 @@ public:
 
     HWY_INLINE void sample (int i, LfoLanes& l0, LfoLanes& l1) noexcept
     {
-        // LFO phases, then the glide: neither needs a random draw
         MD drawAt[2];
+        phases (i, l0, l1, drawAt);
+        floats (i, drawAt);
+    }
+
+    // LFO phases, then the glide: the double chains, neither needing a random draw.
+    HWY_INLINE void phases (int i, LfoLanes& l0, LfoLanes& l1, MD (&drawAt)[2]) noexcept
+    {
         put (w.lfoX[0], i, l0.step (drawAt[0]));
         put (w.lfoX[1], i, l1.step (drawAt[1]));
+        glide (i);
+    }
+
+    HWY_INLINE void glide (int i) noexcept
+    {
         if (gliding)
         {
             pitch = pitch + (targetNote - pitch) * glideCoeff;
@@ -301,7 +311,11 @@ public:
             pitchMoved = hn::Or (pitchMoved, p != firstPitch);
             put (w.pitch, i, p);
         }
+    }
 
+    // The float recurrences, after the phases have told where the LFOs draw.
+    HWY_INLINE void floats (int i, const MD (&drawAt)[2]) noexcept
+    {
         // 1. parameter smoothing. A lane that settles stays on its target, so the one-pole
         // runs on regardless and the lanes settled so far take their target on the way out.
         for (int m = 0; m < numMoving;)
@@ -407,6 +421,9 @@ public:
     }
 
 private:
+    friend class RecurrencesPair;
+
+    bool moves (int j) const noexcept { return std::find (moving, moving + numMoving, j) != moving + numMoving; }
     float* levelOut (int e) const noexcept { return e == 0 ? w.fLevel : w.aLevel; }
 
     const Consts& c;
@@ -438,25 +455,11 @@ HWY_NOINLINE void runRecurrences (const Consts& c, State& st, const Work& w, int
     r.finish();
 }
 
-// Two quads' recurrences (a crossing's two engines), as runRecurrences gives them for each;
-// the quads take turns run by run so that the tail of one's run overlaps the head of the
-// other's.
-HWY_NOINLINE void runRecurrencesPair (const Consts& ca, State& sa, const Work& wa, const Consts& cb, State& sb,
-                                      const Work& wb, int numOs) noexcept
-{
-    Recurrences a (ca, sa, wa, numOs), b (cb, sb, wb, numOs);
-    constexpr int run = 16;
-    for (int i = 0; i < numOs; i += run)
-    {
-        const int end = std::min (i + run, numOs);
-        a.run (i, end);
-        b.run (i, end);
-    }
-    a.finish();
-    b.finish();
-}
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();
 #endif // HWY_TARGET != HWY_SCALAR
+
+// the pair form builds on the single one
+#include "engine/VoiceQuadRecurrencesPair-inl.h"
 
 #endif

@@ -81,6 +81,12 @@ std::vector<LfoCase> lfoCases()
               const bool on = block < 10;
               syncLfo1 (v, { on, false, on, on });
           } },
+        { "everyLaneSynced", 0.0,
+          [=] (Voice::Values& v, int) {
+              syncLfo1 (v, { true, true, true, true });
+              for (int t = 0; t < 4; ++t)
+                  set (v, t, kLfo2Sync, 1.0f + (float) t);
+          } },
         { "syncTurnedOn", 0.0,
           [=] (Voice::Values& v, int block) {
               const bool on = block >= 150;
