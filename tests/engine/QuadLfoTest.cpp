@@ -4,6 +4,7 @@
 
 #include "engine/VoiceQuad.h"
 #include "model/PelquenParams.h"
+#include "support/EngineRig.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
@@ -22,14 +23,6 @@ namespace
 {
 constexpr double outRate = 48000.0;
 constexpr float relTolerance = 1.0e-5f; // as the lanes' other tests: float rounding of the signal's scale
-
-Voice::Values defaults()
-{
-    Voice::Values v {};
-    for (int i = 0; i < kNumParams; ++i)
-        v[(size_t) i] = getParamSpec (i).def;
-    return v;
-}
 
 void set (Voice::Values& v, int track, int entry, float value) { v[(size_t) paramIndex (track, entry)] = value; }
 
@@ -108,7 +101,7 @@ TEST_P (QuadLfos, PhasesMatchEachVoiceAlone)
     {
         hwy::SetSupportedTargetsForTest (target);
         SCOPED_TRACE (hwy::TargetName (target));
-        auto values = defaults();
+        auto values = vesk::test::defaultValues();
         heardLfos (values);
         c.setup (values, 0);
 

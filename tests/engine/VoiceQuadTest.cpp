@@ -30,14 +30,6 @@ constexpr double outRate = 48000.0;
 // reordering one of them, at float rounding of the signal's scale.
 constexpr float relTolerance = 1.0e-5f;
 
-Voice::Values defaults()
-{
-    Voice::Values v {};
-    for (int i = 0; i < kNumParams; ++i)
-        v[(size_t) i] = getParamSpec (i).def;
-    return v;
-}
-
 void set (Voice::Values& v, int track, int entry, float value) { v[(size_t) paramIndex (track, entry)] = value; }
 
 struct LaneCase
@@ -133,7 +125,7 @@ class QuadLanes : public ::testing::TestWithParam<LaneCase>
 TEST_P (QuadLanes, EachLaneMatchesItsVoiceAlone)
 {
     const auto& c = GetParam();
-    auto values = defaults();
+    auto values = vesk::test::defaultValues();
     c.setup (values);
 
     Voice alone[4] { Voice (0x9e3779cau), Voice (0x3c6ef383u), Voice (0xdaa66d3cu), Voice (0x78dde6f5u) };
@@ -355,7 +347,7 @@ TEST (QuadLanes, BlownUpFiltersAreClearedAsTheVoiceAloneClearsThem)
     for (const auto& poison : poisons)
     {
         SCOPED_TRACE (std::string (poison.name) + ", WEIGHT beside " + std::to_string (besideWeight));
-        auto values = defaults();
+        auto values = vesk::test::defaultValues();
         for (int t = 0; t < 4; ++t)
             set (values, t, kWeight, t == 1 ? besideWeight : 0.0f);
         Voice alone[4] { Voice (11u), Voice (12u), Voice (13u), Voice (14u) };
@@ -428,7 +420,7 @@ TEST (QuadPair, EachQuadRendersWhatItRendersAlone)
         const auto& caseA = cases[(size_t) (k % numCases)];
         const auto& caseB = cases[(size_t) ((k + 1) % numCases)];
         SCOPED_TRACE (std::string (hwy::TargetName (target)) + ": " + caseA.name + " beside " + (idleB ? "idle lanes" : caseB.name));
-        Voice::Values values[2] { defaults(), defaults() };
+        Voice::Values values[2] { vesk::test::defaultValues(), vesk::test::defaultValues() };
         caseA.setup (values[0]);
         caseB.setup (values[1]);
 
@@ -533,7 +525,7 @@ TEST (QuadPair, ABlowUpInOneQuadIsClearedAsItIsAlone)
     {
         hwy::SetSupportedTargetsForTest (target);
         SCOPED_TRACE (std::string (hwy::TargetName (target)) + ": " + poison.name + ", WEIGHT " + weight.name);
-        Voice::Values values[2] { defaults(), defaults() };
+        Voice::Values values[2] { vesk::test::defaultValues(), vesk::test::defaultValues() };
         for (int t = 0; t < 4; ++t)
         {
             set (values[0], t, kWeight, t == 1 ? weight.a : 0.0f);

@@ -9,6 +9,7 @@
 #include "engine/VoiceQuad.h"
 #include "model/PelquenParams.h"
 #include "model/PelquenPattern.h"
+#include "support/EngineRig.h"
 
 #include <gtest/gtest.h>
 #include <hwy/highway.h>
@@ -366,14 +367,6 @@ struct Reference
     }
 };
 
-Values defaults()
-{
-    Values v {};
-    for (int i = 0; i < kNumParams; ++i)
-        v[(size_t) i] = getParamSpec (i).def;
-    return v;
-}
-
 struct Row
 {
     std::string name;
@@ -440,7 +433,7 @@ constexpr int notes[4] = { 33, 40, 45, 52 };
 
 Values valuesOf (const Row& row)
 {
-    auto v = defaults();
+    auto v = vesk::test::defaultValues();
     for (int t = 0; t < 4; ++t)
         for (const auto& [entry, value] : row.settings)
             v[(size_t) paramIndex (t, entry)] = value;

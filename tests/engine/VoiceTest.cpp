@@ -2,6 +2,7 @@
 
 #include "model/PelquenParams.h"
 #include "support/Allocations.h"
+#include "support/EngineRig.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,12 @@ constexpr double outRate = 48000.0;
 constexpr double osRate = 4.0 * outRate;
 constexpr int track = 1; // not track I, so the index layout of both blocks is exercised
 
-Voice::Values defaults()
-{
-    Voice::Values v {};
-    for (int i = 0; i < kNumParams; ++i)
-        v[(size_t) i] = getParamSpec (i).def;
-    return v;
-}
-
 void set (Voice::Values& v, int entry, float value) { v[(size_t) paramIndex (track, entry)] = value; }
 
 // A plain tone: one triangle oscillator through open filters, nothing moving.
 Voice::Values plainTone()
 {
-    auto v = defaults();
+    auto v = vesk::test::defaultValues();
     set (v, kOsc1Wave, 2);
     set (v, kOsc1Level, 1);
     set (v, kOsc2Level, 0);
@@ -613,7 +606,7 @@ TEST (VoiceRobustness, ExtremeSettingsStayFiniteAndFreeOfDenormals)
     for (const auto& setup : setups)
     {
         SCOPED_TRACE (setup.front().name);
-        auto values = defaults();
+        auto values = vesk::test::defaultValues();
         for (const auto& c : setup)
             set (values, c.entry, c.value);
         Voice voice = preparedVoice();
@@ -662,7 +655,7 @@ TEST (VoiceRobustness, NonFiniteParameterValuesDoNotPoisonTheVoice)
 
 TEST (VoiceRobustness, CopiesRenderIdenticallyAndPrepareKeepsOnlyTheSeed)
 {
-    auto values = defaults();
+    auto values = vesk::test::defaultValues();
     Voice voice = preparedVoice();
     voice.trigger (values, track, 45, 0.9f, false, false);
     renderFor (voice, values, 0.1);
@@ -685,7 +678,7 @@ TEST (VoiceRobustness, CopiesRenderIdenticallyAndPrepareKeepsOnlyTheSeed)
 
 TEST (VoiceRobustness, RenderingAndNotesAllocateNothing)
 {
-    auto values = defaults();
+    auto values = vesk::test::defaultValues();
     set (values, kLfo1Sync, 5);
     Voice voice = preparedVoice();
     std::vector<float> out (16);
