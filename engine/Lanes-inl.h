@@ -152,17 +152,22 @@ inline V sinQuarterTurns (V y) noexcept
     return hn::IfThenElseZero (hn::Abs (y) < splat (y, 1.0e9f), signedS);
 }
 
-// dsp::randomBipolar on four generators: advances the lanes in `step` and returns the
-// values drawn there (the other lanes' values are meaningless).
-inline VF randomBipolar (VU& state, MF step) noexcept
+// dsp::randomBipolar on a vector of generators (four lanes, or the eight of two quads):
+// advances the lanes in `step` and returns the values drawn there (the other lanes' values
+// are meaningless).
+template <class VUx, class M>
+inline auto randomBipolar (VUx& state, M step) noexcept
 {
-    VU x = state;
+    const hn::DFromV<VUx> du;
+    const hn::RebindToFloat<decltype (du)> df;
+    const hn::RebindToSigned<decltype (du)> di;
+    VUx x = state;
     x = hn::Xor (x, hn::ShiftLeft<13> (x));
     x = hn::Xor (x, hn::ShiftRight<17> (x));
     x = hn::Xor (x, hn::ShiftLeft<5> (x));
-    state = hn::IfThenElse (hn::RebindMask (DU(), step), x, state);
-    const VF v = hn::ConvertTo (DF(), hn::BitCast (DI(), hn::And (x, hn::Set (DU(), 0xFFFFFFu))));
-    return v / all (8388607.5f) - all (1.0f);
+    state = hn::IfThenElse (hn::RebindMask (du, step), x, state);
+    const auto v = hn::ConvertTo (df, hn::BitCast (di, hn::And (x, hn::Set (du, 0xFFFFFFu))));
+    return v / hn::Set (df, 8388607.5f) - hn::Set (df, 1.0f);
 }
 
 // A power of two p with x * p in 0.5..1 for positive normal x: scaling by it is exact.

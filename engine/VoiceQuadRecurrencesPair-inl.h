@@ -43,19 +43,6 @@ inline VF highOf (VP v) noexcept { return hn::UpperHalf (DF(), v); }
 inline bool any (MP m) noexcept { return ! hn::AllFalse (DP(), m); }
 inline bool every (MP m) noexcept { return hn::AllTrue (DP(), m); }
 
-// randomBipolar on the eight generators.
-inline VP randomBipolar (VUP& state, MP step) noexcept
-{
-    VUP x = state;
-    x = hn::Xor (x, hn::ShiftLeft<13> (x));
-    x = hn::Xor (x, hn::ShiftRight<17> (x));
-    x = hn::Xor (x, hn::ShiftLeft<5> (x));
-    state = hn::IfThenElse (hn::RebindMask (DUP(), step), x, state);
-    const hn::RebindToSigned<DP> di;
-    const VP v = hn::ConvertTo (DP(), hn::BitCast (di, hn::And (x, hn::Set (DUP(), 0xFFFFFFu))));
-    return v / hn::Set (DP(), 8388607.5f) - hn::Set (DP(), 1.0f);
-}
-
 #if HWY_MAX_BYTES >= 64
 // Two quads' LFO phases in one vector of eight doubles, where both run the same mode: the
 // steps are LfoLanes::step's, lane by lane. A wrap is taken off as the whole part unless both
