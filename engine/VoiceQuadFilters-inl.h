@@ -60,6 +60,9 @@ struct LadderLanes
     // stages' denominator factors U. Before the first sample: nothing carried, p = -s.
     // From one n to the next the chain is 14 products and 7 sums, through U3, R1 and the sum
     // over R (the path through D4 and its scale is about as long); the bits pin each of them.
+    // With products of 3 cycles and sums of 2 that is 56 cycles a sample, and the loop runs
+    // at it: fewer loads per sample, or WEIGHT's tail taken inside it some samples behind,
+    // measured no faster.
     V p1, p2, p3, p4, R1, R2, R3, U4, N4, D4;
     V peak;
 
