@@ -47,6 +47,7 @@ struct AllLanes
     static constexpr bool packed = false;
     int span() const noexcept { return wideStep(); }
     VW load (const float* a, int i) const noexcept { return atW (a, i); }
+    VW loadRun (const float* a, int i) const noexcept { return atW (a, i); }
     void store (float* a, int i, VW v) const noexcept { putW (a, i, v); }
     VW lanes (const Four& f) const noexcept { return f.w(); }
     MW mask (const Flag& f) const noexcept { return f.w(); }
@@ -107,13 +108,15 @@ struct PackedLanes
                                 hn::TableLookupLanes (hn::LoadU (DW(), from + s * N), in), v);
         return v;
     }
-    VW load (const float* a, int i) const noexcept
+    VW load (const float* a, int i) const noexcept { return pack (a + i * L); }
+    // a modulation run, which may be one of the plain ones: those need no packing
+    VW loadRun (const float* a, int i) const noexcept
     {
         if (a == plain.zeros)
             return hn::Zero (DW());
         if (a == plain.ones)
             return wide (1.0f);
-        return pack (a + i * L);
+        return load (a, i);
     }
     void store (float* a, int i, VW v) const noexcept
     {
@@ -180,23 +183,23 @@ inline int runFilterInputsOver (const View& v, const Consts& c, const State& st,
         // 16. mix
         const VW noise = v.load (w.noise, i);
         const VW mix = o1 * level1 + o2 * level2 + v.load (w.sub, i) * subLevel
-                       + (others ? clamp (noiseLevel + v.load (noiseRun, i), 0.0f, 1.0f) : plainNoise) * noise * wide (1.4f);
+                       + (others ? clamp (noiseLevel + v.loadRun (noiseRun, i), 0.0f, 1.0f) : plainNoise) * noise * wide (1.4f);
 
         // 18.-19. cutoff, resonance, drive and the ladder's input
         VW cutSum = v.load (w.sm[smCutoff], i) + cutoffOffset + envDepth * v.load (w.fLevel, i);
         if constexpr (cutoffs)
-            cutSum = cutSum + v.load (cutRun, i);
+            cutSum = cutSum + v.loadRun (cutRun, i);
         const VW cutOct = cutSum + filterFm4 * o2;
         const VW g = lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (cutOct), wide (20.0f), maxCutoff));
         const VW G = g / (one + g);
         const VW resonance = v.load (w.sm[smResonance], i);
-        const VW res = others ? resonance + v.load (resRun, i) : resonance;
+        const VW res = others ? resonance + v.loadRun (resRun, i) : resonance;
         const VW kRes = wide (4.0f) * clamp (wide (1.05f) * res, 0.0f, 1.08f);
         const VW drive = v.load (w.sm[smDrive], i);
         VW D = drive;
         if constexpr (others)
         {
-            const VW modDrive = v.load (driveRun, i);
+            const VW modDrive = v.loadRun (driveRun, i);
             D = select (modDrive != zero, clamp (drive + modDrive, 0.0f, 1.0f), drive);
         }
         const VW x = mix * (one + wide (6.0f) * D * D) * accentGain + v.load (w.draw, i) * wide (0.0001f);
@@ -212,7 +215,7 @@ inline int runFilterInputsOver (const View& v, const Consts& c, const State& st,
         // 20. the second filter's coefficient and input gain, where they move
         if (f2Moves)
         {
-            const VW f2 = cutoffs ? v.load (w.sm[smFilter2], i) + v.load (f2Run, i) : v.load (w.sm[smFilter2], i);
+            const VW f2 = cutoffs ? v.load (w.sm[smFilter2], i) + v.loadRun (f2Run, i) : v.load (w.sm[smFilter2], i);
             v.store (w.f2G, i, filter2G (f2, maxFilter2, piOverF));
         }
         if (f2GainMoves)
@@ -224,7 +227,7 @@ inline int runFilterInputsOver (const View& v, const Consts& c, const State& st,
                      : allGate ? v.load (w.gate, i)
                                : select (vcaEnv, v.load (w.aLevel, i), select (vcaGate, v.load (w.gate, i), one));
         const VW thumped = one + thump09 * v.load (w.thump, i);
-        v.store (w.vca, i, (others ? thumped * v.load (ampRun, i) : thumped) * a * velocityGain);
+        v.store (w.vca, i, (others ? thumped * v.loadRun (ampRun, i) : thumped) * a * velocityGain);
     }
     return end;
 }
