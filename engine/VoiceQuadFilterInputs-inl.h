@@ -40,22 +40,117 @@ struct PlainRuns
 };
 constexpr PlainRuns plain;
 
+// How the pass reads the per-sample arrays: every lane's samples as they lie, or only the
+// rendering lanes' packed together (below).
+struct AllLanes
+{
+    static constexpr bool packed = false;
+    int span() const noexcept { return wideStep(); }
+    VW load (const float* a, int i) const noexcept { return atW (a, i); }
+    VW loadRun (const float* a, int i) const noexcept { return atW (a, i); }
+    void store (float* a, int i, VW v) const noexcept { putW (a, i, v); }
+    VW lanes (const Four& f) const noexcept { return f.w(); }
+    MW mask (const Flag& f) const noexcept { return f.w(); }
+};
+
+// With one or two lanes rendering, three quarters or half of every wide vector would be
+// idle lanes' arithmetic: the rendering lanes' values are packed into whole vectors, several
+// samples more to a vector, and spread back on the way out (zeros in the idle lanes, what
+// they give from their zeros). Each value meets the same operations as in AllLanes.
+template <int k>
+struct PackedLanes
+{
+    static constexpr bool packed = true;
+    static constexpr int N = (int) hn::MaxLanes (DW());
+    static constexpr int sources = L / k;      // wide vectors per packed one
+    static constexpr int part = N / sources;   // packed values each of them gives
+    static_assert (N >= 2 * L && N % sources == 0 && part % k == 0, "whole samples per part");
+    using Idx = decltype (hn::SetTableIndices (DW(), (const std::int32_t*) nullptr));
+
+    Idx in, out[sources];
+    MW rendering;
+
+    explicit PackedLanes (const bool* lanesRendering) noexcept
+    {
+        int which[L] {}, count = 0;
+        for (int l = 0; l < L; ++l)
+            if (lanesRendering[l])
+                which[count++] = l;
+        alignas (64) std::int32_t idx[N];
+        // a part's value e: sample e / k, the (e % k)th rendering lane
+        for (int e = 0; e < N; ++e)
+            idx[e] = ((e % part) / k) * L + which[(e % part) % k];
+        in = hn::SetTableIndices (DW(), idx);
+        for (int s = 0; s < sources; ++s)
+        {
+            for (int p = 0; p < N; ++p)
+            {
+                int j = 0;
+                while (j + 1 < k && which[j] != p % L)
+                    ++j;
+                idx[p] = s * part + (p / L) * k + j; // idle lanes are cleared
+            }
+            out[s] = hn::SetTableIndices (DW(), idx);
+        }
+        alignas (64) float on[N];
+        for (int p = 0; p < N; ++p)
+            on[p] = lanesRendering[p % L] ? 1.0f : 0.0f;
+        rendering = hn::Load (DW(), on) > hn::Zero (DW());
+    }
+
+    int span() const noexcept { return N / k; }
+
+    VW pack (const float* from) const noexcept
+    {
+        VW v = hn::TableLookupLanes (hn::LoadU (DW(), from + (sources - 1) * N), in);
+        for (int s = sources - 2; s >= 0; --s)
+            v = hn::IfThenElse (hn::FirstN (DW(), (std::size_t) ((s + 1) * part)),
+                                hn::TableLookupLanes (hn::LoadU (DW(), from + s * N), in), v);
+        return v;
+    }
+    VW load (const float* a, int i) const noexcept { return pack (a + i * L); }
+    // a modulation run, which may be one of the plain ones: those need no packing
+    VW loadRun (const float* a, int i) const noexcept
+    {
+        if (a == plain.zeros)
+            return hn::Zero (DW());
+        if (a == plain.ones)
+            return wide (1.0f);
+        return load (a, i);
+    }
+    void store (float* a, int i, VW v) const noexcept
+    {
+        for (int s = 0; s < sources; ++s)
+            hn::StoreU (hn::IfThenElseZero (rendering, hn::TableLookupLanes (v, out[s])), DW(), a + i * L + s * N);
+    }
+    // every source vector alike: one look-up
+    VW lanes (const Four& f) const noexcept { return hn::TableLookupLanes (f.w(), in); }
+    MW mask (const Flag& f) const noexcept { return lanes (f.f) > hn::Zero (DW()); }
+};
+
 // others: some LFO aims at resonance, drive, noise or AMP; cutoffs: at either cutoff. Where
 // none does, their plain values leave the sums as they are: adding +0 can change only the
 // sign of a zero, which the clamps (maxps gives +0 for a zero against +0) and exp2 (1 for
 // either zero) drop, a drive of +0 is not applied, and a factor of 1 is exact.
-template <bool others, bool cutoffs>
-inline void runFilterInputsAs (const Consts& c, const State& st, const Work& w, int numOs) noexcept
+// Runs samples from..to in whole spans of the view; gives where it stopped.
+template <bool others, bool cutoffs, class View>
+inline int runFilterInputsOver (const View& v, const Consts& c, const State& st, const Work& w, int from, int to) noexcept
 {
-    const int step = wideStep();
+    const int step = v.span();
+    const int end = View::packed ? from + (to - from) / step * step : to;
+    if (end <= from)
+        return from;
     const VW one = wide (1.0f), zero = hn::Zero (DW());
-    const VW level1 = c.level1.w(), level2 = c.level2.w(), subLevel = c.subLevel.w(), noiseLevel = c.noiseLevel.w();
-    const VW fold1Gain = c.fold1Gain.w(), fold1Mix = c.fold1Mix.w(), fold2Gain = c.fold2Gain.w(), fold2Mix = c.fold2Mix.w();
-    const VW cutoffOffset = c.cutoffOffset.w(), envDepth = c.envDepth.w(), filterFm4 = c.filterFm4.w();
-    const VW maxCutoff = c.maxCutoff.w(), maxFilter2 = c.maxFilter2.w(), piOverF = c.piOverF.w();
-    const VW accentGain = c.accentGain.w(), thump09 = c.thump09.w(), velocityGain = c.velocityGain.w();
+    const VW level1 = v.lanes (c.level1), level2 = v.lanes (c.level2), subLevel = v.lanes (c.subLevel);
+    const VW noiseLevel = v.lanes (c.noiseLevel);
+    const VW fold1Gain = v.lanes (c.fold1Gain), fold1Mix = v.lanes (c.fold1Mix), fold2Gain = v.lanes (c.fold2Gain);
+    const VW fold2Mix = v.lanes (c.fold2Mix);
+    const VW cutoffOffset = v.lanes (c.cutoffOffset), envDepth = v.lanes (c.envDepth), filterFm4 = v.lanes (c.filterFm4);
+    const VW maxCutoff = v.lanes (c.maxCutoff), maxFilter2 = v.lanes (c.maxFilter2), piOverF = v.lanes (c.piOverF);
+    const VW accentGain = v.lanes (c.accentGain), thump09 = v.lanes (c.thump09), velocityGain = v.lanes (c.velocityGain);
     const bool f2Moves = st.filter2Moves, f2GainMoves = st.filter2GainMoves;
     const bool folds1 = c.fold1.any, folds2 = c.fold2.any;
+    const MW fold1 = v.mask (c.fold1), fold2 = v.mask (c.fold2);
     // Where every rendering lane takes its VCA from the same source the select goes (what
     // idle lanes get is never read).
     bool allEnv = true, allGate = true;
@@ -65,6 +160,7 @@ inline void runFilterInputsAs (const Consts& c, const State& st, const Work& w, 
             allEnv = allEnv && c.vcaEnv.f.x[l] > 0.0f;
             allGate = allGate && c.vcaGate.f.x[l] > 0.0f;
         }
+    const MW vcaEnv = v.mask (c.vcaEnv), vcaGate = v.mask (c.vcaGate);
     // What no LFO aims at is left unwritten by the modulation: its plain value stands in.
     auto reach = [&] (int dest) { return lfoAims (c, dest); };
     const float* const cutRun = reach (destCutoff) ? w.modCut : plain.zeros;
@@ -75,65 +171,83 @@ inline void runFilterInputsAs (const Consts& c, const State& st, const Work& w, 
     const float* const ampRun = reach (destAmp) ? w.amp : plain.ones;
 
     const VW plainNoise = clamp (noiseLevel, 0.0f, 1.0f);
-    for (int i = 0; i < numOs; i += step)
+    for (int i = from; i < end; i += step)
     {
         // 14. folds (never on NOISE)
-        VW o1 = atW (w.o1, i), o2 = atW (w.o2, i);
+        VW o1 = v.load (w.o1, i), o2 = v.load (w.o2, i);
         if (folds1)
-            o1 = select (c.fold1.w(), o1 + (sinQuarterTurns (o1 * fold1Gain) - o1) * fold1Mix, o1);
+            o1 = select (fold1, o1 + (sinQuarterTurns (o1 * fold1Gain) - o1) * fold1Mix, o1);
         if (folds2)
-            o2 = select (c.fold2.w(), o2 + (sinQuarterTurns (o2 * fold2Gain) - o2) * fold2Mix, o2);
+            o2 = select (fold2, o2 + (sinQuarterTurns (o2 * fold2Gain) - o2) * fold2Mix, o2);
 
         // 16. mix
-        const VW noise = atW (w.noise, i);
-        const VW mix = o1 * level1 + o2 * level2 + atW (w.sub, i) * subLevel
-                       + (others ? clamp (noiseLevel + atW (noiseRun, i), 0.0f, 1.0f) : plainNoise) * noise * wide (1.4f);
+        const VW noise = v.load (w.noise, i);
+        const VW mix = o1 * level1 + o2 * level2 + v.load (w.sub, i) * subLevel
+                       + (others ? clamp (noiseLevel + v.loadRun (noiseRun, i), 0.0f, 1.0f) : plainNoise) * noise * wide (1.4f);
 
         // 18.-19. cutoff, resonance, drive and the ladder's input
-        VW cutSum = atW (w.sm[smCutoff], i) + cutoffOffset + envDepth * atW (w.fLevel, i);
+        VW cutSum = v.load (w.sm[smCutoff], i) + cutoffOffset + envDepth * v.load (w.fLevel, i);
         if constexpr (cutoffs)
-            cutSum = cutSum + atW (cutRun, i);
+            cutSum = cutSum + v.loadRun (cutRun, i);
         const VW cutOct = cutSum + filterFm4 * o2;
         const VW g = lanes::HWY_NAMESPACE::tan (piOverF * clamp (exp2 (cutOct), wide (20.0f), maxCutoff));
         const VW G = g / (one + g);
-        const VW res = others ? atW (w.sm[smResonance], i) + atW (resRun, i) : atW (w.sm[smResonance], i);
+        const VW resonance = v.load (w.sm[smResonance], i);
+        const VW res = others ? resonance + v.loadRun (resRun, i) : resonance;
         const VW kRes = wide (4.0f) * clamp (wide (1.05f) * res, 0.0f, 1.08f);
-        const VW drive = atW (w.sm[smDrive], i);
+        const VW drive = v.load (w.sm[smDrive], i);
         VW D = drive;
         if constexpr (others)
         {
-            const VW modDrive = atW (driveRun, i);
+            const VW modDrive = v.loadRun (driveRun, i);
             D = select (modDrive != zero, clamp (drive + modDrive, 0.0f, 1.0f), drive);
         }
-        const VW x = mix * (one + wide (6.0f) * D * D) * accentGain + atW (w.draw, i) * wide (0.0001f);
-        const VW resGain = one + wide (0.9f) * kRes * atW (w.sm[smResBass], i);
+        const VW x = mix * (one + wide (6.0f) * D * D) * accentGain + v.load (w.draw, i) * wide (0.0001f);
+        const VW resBass = v.load (w.sm[smResBass], i);
+        const VW resGain = one + wide (0.9f) * kRes * resBass;
         // u = a - b (G^3 s1 + G^2 s2 + G s3 + s4): the ladder's only division leaves its chain
         const VW G2 = G * G;
         const VW inv = one / (one + kRes * G2 * G2);
-        putW (w.G, i, G);
-        putW (w.a, i, x * resGain * inv);
-        putW (w.b, i, kRes * (one - G) * inv);
+        v.store (w.G, i, G);
+        v.store (w.a, i, x * resGain * inv);
+        v.store (w.b, i, kRes * (one - G) * inv);
 
         // 20. the second filter's coefficient and input gain, where they move
         if (f2Moves)
         {
-            const VW f2 = cutoffs ? atW (w.sm[smFilter2], i) + atW (f2Run, i) : atW (w.sm[smFilter2], i);
-            putW (w.f2G, i, filter2G (f2, maxFilter2, piOverF));
+            const VW f2 = cutoffs ? v.load (w.sm[smFilter2], i) + v.loadRun (f2Run, i) : v.load (w.sm[smFilter2], i);
+            v.store (w.f2G, i, filter2G (f2, maxFilter2, piOverF));
         }
         if (f2GainMoves)
-        {
-            const VW d = atW (w.sm[smDrive], i);
-            putW (w.f2Gain, i, (one + wide (0.9f) * atW (w.sm[smResonance], i) * (one - atW (w.sm[smResBass], i)))
-                                   / (wide (0.55f) + wide (0.45f) * hn::Sqrt (one + wide (6.0f) * d * d)));
-        }
+            v.store (w.f2Gain, i, (one + wide (0.9f) * resonance * (one - resBass))
+                                      / (wide (0.55f) + wide (0.45f) * hn::Sqrt (one + wide (6.0f) * drive * drive)));
 
         // 22. VCA
-        const VW a = allEnv    ? atW (w.aLevel, i)
-                     : allGate ? atW (w.gate, i)
-                               : select (c.vcaEnv.w(), atW (w.aLevel, i), select (c.vcaGate.w(), atW (w.gate, i), one));
-        const VW thumped = one + thump09 * atW (w.thump, i);
-        putW (w.vca, i, (others ? thumped * atW (ampRun, i) : thumped) * a * velocityGain);
+        const VW a = allEnv    ? v.load (w.aLevel, i)
+                     : allGate ? v.load (w.gate, i)
+                               : select (vcaEnv, v.load (w.aLevel, i), select (vcaGate, v.load (w.gate, i), one));
+        const VW thumped = one + thump09 * v.load (w.thump, i);
+        v.store (w.vca, i, (others ? thumped * v.loadRun (ampRun, i) : thumped) * a * velocityGain);
     }
+    return end;
+}
+
+template <bool others, bool cutoffs>
+inline void runFilterInputsAs (const Consts& c, const State& st, const Work& w, int numOs) noexcept
+{
+    int from = 0;
+    if constexpr (hn::MaxLanes (DW()) >= 2 * L)
+    {
+        int count = 0;
+        for (int l = 0; l < L; ++l)
+            count += c.rendering[l] ? 1 : 0;
+        if (count == 1)
+            from = runFilterInputsOver<others, cutoffs> (PackedLanes<1> (c.rendering), c, st, w, 0, numOs);
+        else if (count == 2)
+            from = runFilterInputsOver<others, cutoffs> (PackedLanes<2> (c.rendering), c, st, w, 0, numOs);
+    }
+    if (from < numOs)
+        runFilterInputsOver<others, cutoffs> (AllLanes(), c, st, w, from, numOs);
 }
 
 HWY_NOINLINE void runFilterInputs (const Consts& c, const State& st, const Work& w, int numOs) noexcept

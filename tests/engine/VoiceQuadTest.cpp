@@ -105,6 +105,54 @@ std::vector<LaneCase> laneCases()
               set (v, 2, kResonance, 0.95f);
           },
           { false, true, true, false } },
+        { "oneLaneTakesEveryFilterInput",
+          [] (Voice::Values& v) {
+              // one lane alone with folds, FILTER FM, noise, LFOs on DRIVE and AMP and the
+              // gate as VCA; the silent lanes hold settings far from it, which must not leak
+              set (v, 2, kFold1, 0.7f);
+              set (v, 2, kFold2, 0.5f);
+              set (v, 2, kFilterFm, 0.6f);
+              set (v, 2, kNoise, 0.3f);
+              set (v, 2, kResonance, 0.7f);
+              set (v, 2, kDrive, 0.4f);
+              set (v, 2, kResBass, 0.5f);
+              set (v, 2, kVca, 1.0f); // GATE
+              set (v, 2, kLfo1Dest, 5.0f); // DRIVE
+              set (v, 2, kLfo1Depth, 0.6f);
+              set (v, 2, kLfo1Rate, 20.0f);
+              set (v, 2, kLfo2Dest, 7.0f); // AMP
+              set (v, 2, kLfo2Depth, 0.8f);
+              set (v, 2, kLfo2Rate, 35.0f);
+              for (int t : { 0, 1, 3 })
+              {
+                  set (v, t, kCutoff, 20.0f);
+                  set (v, t, kResonance, 1.0f);
+                  set (v, t, kFold1, 1.0f);
+                  set (v, t, kDrive, 1.0f);
+              }
+          },
+          { false, false, true, false } },
+        { "twoLanesApart",
+          [] (Voice::Values& v) {
+              // the outer lanes alone, each with its own LFO aims, VCA and oscillator 2
+              set (v, 0, kFold1, 0.9f);
+              set (v, 0, kResonance, 0.6f);
+              set (v, 0, kVca, 1.0f); // GATE
+              set (v, 0, kLfo1Dest, 4.0f); // RES
+              set (v, 0, kLfo1Depth, 0.5f);
+              set (v, 0, kLfo1Rate, 25.0f);
+              set (v, 3, kOsc2Wave, 3.0f); // NOISE, which is never folded
+              set (v, 3, kFold2, 0.8f);
+              set (v, 3, kFilterFm, 0.5f);
+              set (v, 3, kDrive, 0.8f);
+              set (v, 3, kLfo1Dest, 3.0f); // CUTOFF
+              set (v, 3, kLfo1Depth, 0.4f);
+              set (v, 3, kLfo1Rate, 15.0f);
+              set (v, 3, kLfo2Dest, 9.0f); // NOISE
+              set (v, 3, kLfo2Depth, 0.6f);
+              set (v, 3, kLfo2Rate, 45.0f);
+          },
+          { true, false, false, true } },
         { "oneLaneNearTheFloatLimit",
           [] (Voice::Values& v) {
               // filter states and a VCA gain near the float limit in one lane
