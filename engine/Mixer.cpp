@@ -65,8 +65,15 @@ inline bool anyNonFinite (const float* a, const float* b, int n) noexcept
 {
     // An all-ones exponent plus one carries into the sign bit.
     std::uint32_t carry = 0;
-    for (int i = 0; i < n; ++i)
+    auto look = [&] (int i) {
         carry |= ((dsp::bitsOf (a[i]) & 0x7F800000u) + 0x00800000u) | ((dsp::bitsOf (b[i]) & 0x7F800000u) + 0x00800000u);
+    };
+    if (n == subBlockLength)
+        for (int i = 0; i < subBlockLength; ++i)
+            look (i);
+    else
+        for (int i = 0; i < n; ++i)
+            look (i);
     return (carry & 0x80000000u) != 0;
 }
 
@@ -573,11 +580,11 @@ bool Mixer::passSilence (float g, float width, float* outL, float* outR, int n) 
         || ! dsp::allZero (mixL.data(), n) || ! dsp::allZero (mixR.data(), n))
         return false;
     dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0f;
-    std::fill_n (mixL.data(), n, 0.0f);
-    std::fill_n (mixR.data(), n, 0.0f);
-    std::fill_n (outL, n, 0.0f);
+    clear (mixL.data(), n);
+    clear (mixR.data(), n);
+    clear (outL, n);
     if (outR != nullptr)
-        std::fill_n (outR, n, 0.0f);
+        clear (outR, n);
     outputPeak = std::max (0.0f, peakDecay * outputPeak);
     return true;
 }
