@@ -186,8 +186,13 @@ inline bool allZero (const float* x, int n) noexcept
     if (x == nullptr)
         return true;
     std::uint32_t any = 0;
-    for (int i = 0; i < n; ++i)
-        any |= bitsOf (x[i]);
+    // the engine's 16-sample sub-blocks, with the count known to the compiler
+    if (n == 16)
+        for (int i = 0; i < 16; ++i)
+            any |= bitsOf (x[i]);
+    else
+        for (int i = 0; i < n; ++i)
+            any |= bitsOf (x[i]);
     return (any & 0x7FFFFFFFu) == 0;
 }
 

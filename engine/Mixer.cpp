@@ -65,8 +65,15 @@ inline bool anyNonFinite (const float* a, const float* b, int n) noexcept
 {
     // An all-ones exponent plus one carries into the sign bit.
     std::uint32_t carry = 0;
-    for (int i = 0; i < n; ++i)
+    auto look = [&] (int i) {
         carry |= ((dsp::bitsOf (a[i]) & 0x7F800000u) + 0x00800000u) | ((dsp::bitsOf (b[i]) & 0x7F800000u) + 0x00800000u);
+    };
+    if (n == subBlockLength)
+        for (int i = 0; i < subBlockLength; ++i)
+            look (i);
+    else
+        for (int i = 0; i < n; ++i)
+            look (i);
     return (carry & 0x80000000u) != 0;
 }
 
@@ -153,6 +160,19 @@ inline float entry (const float* values, int track, int e, const Mixer::TrackVoi
         return voice.locks[e];
     return values[kTrackFirstBlock * track + e];
 }
+
+// The track entries the mix reads, from a getter of entry e.
+struct TrackEntries
+{
+    float level, pan, lfo1Dest, lfo1Depth, lfo2Dest, lfo2Depth, mute, echo, space;
+
+    template <typename Get>
+    static TrackEntries read (Get get) noexcept
+    {
+        return { get (kLevel), get (kPan), get (kLfo1Dest), get (kLfo1Depth), get (kLfo2Dest),
+                 get (kLfo2Depth), get (kMute), get (kEcho), get (kSpace) };
+    }
+};
 } // namespace
 
 Mixer::Mixer() = default;
@@ -214,17 +234,21 @@ void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
     if (length <= 0)
         return;
 
-    const float level = entry (values, track, kLevel, voice);
-    const float levelTarget = level * level * levelLaw;
-    const float panTarget = entry (values, track, kPan, voice);
+    // most sub-blocks hold no lock: the track's values are read straight
+    const float* const plain = values + kTrackFirstBlock * track;
+    const TrackEntries t = voice.locks != nullptr && voice.lockMask != 0
+                               ? TrackEntries::read ([&] (int e) { return entry (values, track, e, voice); })
+                               : TrackEntries::read ([plain] (int e) { return plain[e]; });
+    const float levelTarget = t.level * t.level * levelLaw;
+    const float panTarget = t.pan;
     float lfoPan = 0.0f;
-    if (dsp::roundHalfEven (entry (values, track, kLfo1Dest, voice)) == panDestination)
-        lfoPan += voice.lfo1 * entry (values, track, kLfo1Depth, voice);
-    if (dsp::roundHalfEven (entry (values, track, kLfo2Dest, voice)) == panDestination)
-        lfoPan += voice.lfo2 * entry (values, track, kLfo2Depth, voice);
-    const float muteTarget = entry (values, track, kMute, voice) >= 0.5f ? 0.0f : 1.0f;
-    const float echoSend = entry (values, track, kEcho, voice);
-    const float spaceSend = entry (values, track, kSpace, voice);
+    if (dsp::roundHalfEven (t.lfo1Dest) == panDestination)
+        lfoPan += voice.lfo1 * t.lfo1Depth;
+    if (dsp::roundHalfEven (t.lfo2Dest) == panDestination)
+        lfoPan += voice.lfo2 * t.lfo2Depth;
+    const float muteTarget = t.mute >= 0.5f ? 0.0f : 1.0f;
+    const float echoSend = t.echo;
+    const float spaceSend = t.space;
 
     float& lev = levelGain[track];
     float& pan = panPosition[track];
@@ -556,11 +580,11 @@ bool Mixer::passSilence (float g, float width, float* outL, float* outR, int n) 
         || ! dsp::allZero (mixL.data(), n) || ! dsp::allZero (mixR.data(), n))
         return false;
     dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0f;
-    std::fill_n (mixL.data(), n, 0.0f);
-    std::fill_n (mixR.data(), n, 0.0f);
-    std::fill_n (outL, n, 0.0f);
+    clear (mixL.data(), n);
+    clear (mixR.data(), n);
+    clear (outL, n);
     if (outR != nullptr)
-        std::fill_n (outR, n, 0.0f);
+        clear (outR, n);
     outputPeak = std::max (0.0f, peakDecay * outputPeak);
     return true;
 }

@@ -222,12 +222,16 @@ void advance (TapeEcho::State& s, const TapeEcho::Block& block, Wobble& wobbling
 {
     // copies the stores below cannot touch, so that they stay in registers
     const TapeEcho::Block b = block;
-    Wobble wobble = wobbling;
-    double d = s.delay, reverse = s.reversePhase, wow = s.wowPhase, flutter = s.flutterPhase;
+    double d = s.delay, reverse = s.reversePhase;
     auto glide = [&] {
         if (! b.resting)
             d += (b.target - d) * b.v;
     };
+    // The wow (lane 0) and the flutter (lane 1) side by side, each lane doing the plain
+    // form's operations on its own values.
+    const hn::FixedTag<double, 2> d2;
+    auto both = [&] (double wow, double flutter) { return hn::InterleaveLower (d2, hn::Set (d2, wow), hn::Set (d2, flutter)); };
+    double wow = s.wowPhase, flutter = s.flutterPhase;
     // the phases stay in 0..1 and step by far less than a turn
     auto turn = [&] {
         wow += b.wowStep;
@@ -250,12 +254,26 @@ void advance (TapeEcho::State& s, const TapeEcho::Block& block, Wobble& wobbling
             turn();
         }
     else if (b.modulated)
+    {
+        // Wobble::next on both lanes: the swing, then the rotation one step on
+        auto sine = both (wobbling.wowSin, wobbling.flutterSin), cosine = both (wobbling.wowCos, wobbling.flutterCos);
+        const auto r0 = both (b.rotation[0], b.rotation[2]), r1 = both (b.rotation[1], b.rotation[3]);
+        const auto swings = both (b.wowSwing, b.flutterSwing);
         for (int j = 0; j < count; ++j)
         {
             glide();
-            delay[j] = d + wobble.next (b);
+            const auto swing = swings * sine;
+            delay[j] = d + (hn::GetLane (swing) + hn::GetLane (hn::InterleaveUpper (d2, swing, swing)));
+            const auto turned = sine * r1 + cosine * r0;
+            cosine = cosine * r1 - sine * r0;
+            sine = turned;
             turn();
         }
+        wobbling.wowSin = hn::GetLane (sine);
+        wobbling.flutterSin = hn::GetLane (hn::InterleaveUpper (d2, sine, sine));
+        wobbling.wowCos = hn::GetLane (cosine);
+        wobbling.flutterCos = hn::GetLane (hn::InterleaveUpper (d2, cosine, cosine));
+    }
     else
         for (int j = 0; j < count; ++j)
         {
@@ -267,7 +285,6 @@ void advance (TapeEcho::State& s, const TapeEcho::Block& block, Wobble& wobbling
     s.reversePhase = reverse;
     s.wowPhase = wow;
     s.flutterPhase = flutter;
-    wobbling = wobble;
 }
 
 // first, first + 1, ... : Highway's Iota from a start known only at run time goes through
