@@ -437,9 +437,10 @@ bool glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Modul
     return held;
 }
 
-// Asks for the cache lines the piece's reads will touch (the voices push the
+// Asks for the cache lines the piece's reads and writes will touch (the voices push the
 // lines out of the cache between calls), so that they come in while the delays are worked
-// out. The read positions are those of the piece's first sample, near enough.
+// out; called again at the end of a call for the next one, so that they come in while the
+// voices run. The read positions are those of the piece's first sample, near enough.
 void prefetchLines (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const ModulationSines& s, int m) noexcept
 {
     const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
@@ -455,6 +456,8 @@ void prefetchLines (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, co
         for (int k = 0; k < m + 2; k += 16)
             __builtin_prefetch (line + at + k);
         __builtin_prefetch (line + at + m + 1);
+        __builtin_prefetch (line + r.lineIndex[j], 1);
+        __builtin_prefetch (line + std::min (r.lineIndex[j] + m, length - 1), 1);
     }
 }
 
@@ -540,6 +543,8 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
     }
     std::copy (damp, damp + lines, r.dampState);
     r.noteWritten (written, shimmerWritten, n, b.shimmer);
+    // the engine's next call most likely takes as many samples again
+    prefetchLines (r, b, sines, std::min (n, piece));
 }
 #endif
 } // namespace
