@@ -1,5 +1,6 @@
-// The network's input side: SHIMMER's pitch shift, the pre-delay and the diffusers, sample
-// by sample for the lines one after another and over a piece for the lines side by side.
+// The network's input side: SHIMMER's pitch shift, the pre-delay and the diffusers sample
+// by sample for the lines one after another; SHIMMER's and the plain input over a piece for
+// the lines side by side (whose pre-delay and diffusers are in SpaceReverbNetwork-inl.h).
 // Plain code, the same on every instruction set: SpaceReverb.cpp includes it once, outside
 // its per-target passes, and nothing else does (hence the unnamed namespace).
 #pragma once
@@ -156,54 +157,5 @@ inline void plainInput (const SpaceReverb::NetworkBlock& b, const float* inL, co
     }
 }
 
-// The pre-delay and the diffusers over samples from..to of x, into y: the pre-delay, then
-// each diffuser over all of them in turn (each one's memory is its own; nothing of the lines
-// is needed).
-inline void diffusePiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* x, float* y, int from, int to,
-                          std::uint32_t& written) noexcept
-{
-    std::uint32_t bits = 0;
-    const int preDelayLength = static_cast<int> (r.preDelayLine.size());
-    float* const pre = r.preDelayLine.data();
-    int w = r.preDelayIndex;
-    int readAt = w - b.preDelay;
-    if (readAt < 0)
-        readAt += preDelayLength;
-    for (int i = from; i < to; ++i)
-    {
-        pre[w] = x[i];
-        bits |= dsp::bitsOf (x[i]);
-        y[i] = pre[readAt];
-        w = w + 1 == preDelayLength ? 0 : w + 1;
-        readAt = readAt + 1 == preDelayLength ? 0 : readAt + 1;
-    }
-    r.preDelayIndex = w;
-
-    for (int k = 0; k < SpaceReverb::numDiffusers; ++k)
-    {
-        float* const mem = r.diffusers[k].data();
-        const int length = r.diffuserLength[k];
-        const float c = b.diffusion;
-        int idx = r.diffuserIndex[k];
-        for (int i = from; i < to;)
-        {
-            const int run = std::min (to - i, length - idx);
-            float* const at = mem + idx;
-            for (int e = 0; e < run; ++e)
-            {
-                const float o = at[e] - c * y[i + e];
-                at[e] = y[i + e] + c * o;
-                bits |= dsp::bitsOf (at[e]);
-                y[i + e] = o;
-            }
-            i += run;
-            idx += run;
-            if (idx == length)
-                idx = 0;
-        }
-        r.diffuserIndex[k] = idx;
-    }
-    written |= bits;
-}
 } // namespace
 } // namespace vesk

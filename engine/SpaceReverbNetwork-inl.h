@@ -355,10 +355,51 @@ void addFeed (PieceRows& p, int from, int to) noexcept
     }
 }
 
+// The bits of what goes into the memories, ORed: whole vectors in `lanes`, single samples in `tail`.
+struct WrittenBits
+{
+    hn::Vec<hn::RebindToUnsigned<DW>> lanes;
+    std::uint32_t tail = 0;
+
+    WrittenBits() noexcept : lanes (hn::Zero (hn::RebindToUnsigned<DW>())) {}
+
+    void note (VW v) noexcept { lanes = hn::Or (lanes, hn::BitCast (hn::RebindToUnsigned<DW>(), v)); }
+    void note (float x) noexcept { tail |= dsp::bitsOf (x); }
+    std::uint32_t all() const noexcept
+    {
+        const hn::RebindToUnsigned<DW> du;
+        HWY_ALIGN std::uint32_t each[hn::MaxLanes (du)];
+        hn::Store (lanes, du, each);
+        std::uint32_t bits = tail;
+        for (std::size_t k = 0; k < hn::Lanes (du); ++k)
+            bits |= each[k];
+        return bits;
+    }
+};
+
+// n floats from `from` to `to`, noting their bits: whole vectors, then one at a time.
+inline void copyNoting (const float* from, float* to, int n, WrittenBits& bits) noexcept
+{
+    const DW dw;
+    const int vector = static_cast<int> (hn::Lanes (dw));
+    int e = 0;
+    for (; e + vector <= n; e += vector)
+    {
+        const VW v = hn::LoadU (dw, from + e);
+        hn::StoreU (v, dw, to + e);
+        bits.note (v);
+    }
+    for (; e < n; ++e)
+    {
+        to[e] = from[e];
+        bits.note (from[e]);
+    }
+}
+
 // Samples from..to of `wrote` into the lines; returns the bits of what went in, ORed.
 std::uint32_t writeLines (SpaceReverb& r, const PieceRows& p, int from, int to) noexcept
 {
-    std::uint32_t bits = 0;
+    WrittenBits bits;
     for (int j = 0; j < SpaceReverb::numLines; ++j)
     {
         float* const line = r.lineMemory.data() + r.lineStart[j];
@@ -367,11 +408,7 @@ std::uint32_t writeLines (SpaceReverb& r, const PieceRows& p, int from, int to) 
         for (int i = from; i < to;)
         {
             const int run = std::min (to - i, length - w);
-            for (int e = 0; e < run; ++e)
-            {
-                line[w + e] = p.wrote[j][i + e];
-                bits |= dsp::bitsOf (p.wrote[j][i + e]);
-            }
+            copyNoting (p.wrote[j] + i, line + w, run, bits);
             i += run;
             w += run;
             if (w == length)
@@ -379,7 +416,92 @@ std::uint32_t writeLines (SpaceReverb& r, const PieceRows& p, int from, int to) 
         }
         r.lineIndex[j] = w;
     }
-    return bits;
+    return bits.all();
+}
+
+// The pre-delay and the diffusers over samples from..to of x, into y: the pre-delay, then
+// each diffuser over all of them in turn (each one's memory is its own; nothing of the lines
+// is needed), a vector of samples at a time where no memory wraps within it. The pre-delay
+// stores a vector before it reads one: a read that reaches into it (a delay shorter than a
+// vector) takes what the samples before it wrote, as one at a time.
+void diffusePiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* x, float* y, int from, int to,
+                   std::uint32_t& written) noexcept
+{
+    const DW dw;
+    const int vector = static_cast<int> (hn::Lanes (dw));
+    WrittenBits bits;
+    const int preDelayLength = static_cast<int> (r.preDelayLine.size());
+    float* const pre = r.preDelayLine.data();
+    int w = r.preDelayIndex;
+    int readAt = w - b.preDelay;
+    if (readAt < 0)
+        readAt += preDelayLength;
+    for (int i = from; i < to;)
+    {
+        // (a read just ahead of the writes would take what they have not yet written)
+        if (i + vector <= to && w + vector <= preDelayLength && readAt + vector <= preDelayLength
+            && (readAt <= w || readAt >= w + vector))
+        {
+            const VW v = hn::LoadU (dw, x + i);
+            hn::StoreU (v, dw, pre + w);
+            bits.note (v);
+            hn::StoreU (hn::LoadU (dw, pre + readAt), dw, y + i);
+            i += vector;
+            w += vector;
+            readAt += vector;
+        }
+        else
+        {
+            pre[w] = x[i];
+            bits.note (x[i]);
+            y[i] = pre[readAt];
+            ++i;
+            ++w;
+            ++readAt;
+        }
+        if (w == preDelayLength)
+            w = 0;
+        if (readAt == preDelayLength)
+            readAt = 0;
+    }
+    r.preDelayIndex = w;
+
+    const float c = b.diffusion;
+    const VW cv = hn::Set (dw, c);
+    for (int k = 0; k < SpaceReverb::numDiffusers; ++k)
+    {
+        float* const mem = r.diffusers[k].data();
+        const int length = r.diffuserLength[k];
+        int idx = r.diffuserIndex[k];
+        for (int i = from; i < to;)
+        {
+            const int run = std::min (to - i, length - idx);
+            float* const at = mem + idx;
+            int e = 0;
+            for (; e + vector <= run; e += vector)
+            {
+                const VW in = hn::LoadU (dw, y + i + e);
+                const VW o = hn::LoadU (dw, at + e) - cv * in;
+                const VW kept = in + cv * o;
+                hn::StoreU (kept, dw, at + e);
+                bits.note (kept);
+                hn::StoreU (o, dw, y + i + e);
+            }
+            for (; e < run; ++e)
+            {
+                const float o = at[e] - c * y[i + e];
+                at[e] = y[i + e] + c * o;
+                bits.note (at[e]);
+                y[i + e] = o;
+            }
+            i += run;
+            idx += run;
+            if (idx == length)
+                idx = 0;
+        }
+        r.diffuserIndex[k] = idx;
+    }
+    written |= bits.all();
 }
 
 // The size's glide and the modulation sines over a piece, in locals (through the reverb
@@ -437,9 +559,10 @@ bool glideAndModulate (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, Modul
     return held;
 }
 
-// Asks for the cache lines the piece's reads will touch (the voices push the
+// Asks for the cache lines the piece's reads and writes will touch (the voices push the
 // lines out of the cache between calls), so that they come in while the delays are worked
-// out. The read positions are those of the piece's first sample, near enough.
+// out; called again at the end of a call for the next one, so that they come in while the
+// voices run. The read positions are those of the piece's first sample, near enough.
 void prefetchLines (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const ModulationSines& s, int m) noexcept
 {
     const double scale = std::min (r.smoothedSize * b.b + b.a, longestScale);
@@ -455,6 +578,8 @@ void prefetchLines (const SpaceReverb& r, const SpaceReverb::NetworkBlock& b, co
         for (int k = 0; k < m + 2; k += 16)
             __builtin_prefetch (line + at + k);
         __builtin_prefetch (line + at + m + 1);
+        __builtin_prefetch (line + r.lineIndex[j], 1);
+        __builtin_prefetch (line + std::min (r.lineIndex[j] + m, length - 1), 1);
     }
 }
 
@@ -540,6 +665,8 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
     }
     std::copy (damp, damp + lines, r.dampState);
     r.noteWritten (written, shimmerWritten, n, b.shimmer);
+    // the engine's next call most likely takes as many samples again
+    prefetchLines (r, b, sines, std::min (n, piece));
 }
 #endif
 } // namespace
