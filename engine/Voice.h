@@ -171,6 +171,9 @@ public:
         float gateTarget = 0.0f;
         // rate constants
         float thumpDecay = 0.0f, weightCoeff = 0.0f, gateCoeff = 0.0f, smoothCoeff = 0.0f;
+        // The settings the block was copied from, unique across voices and engines (0: none).
+        // Blocks of one id agree in every field but those prepareBlock sets per sub-block.
+        std::uint64_t settingsId = 0;
     };
 
     // The per-sub-block preparation of a rendering voice: advances the drift, snaps the
@@ -181,7 +184,9 @@ public:
         prepareBlock (values, track, clock, b);
         return b;
     }
-    // The same, written into `into` (no Block handed back and copied again).
+    // The same, written into `into` (no Block handed back and copied again). An `into` that
+    // holds this voice's current settings (as a block this call wrote) takes only what moves
+    // from one sub-block to the next.
     void prepareBlock (const Values& values, int track, const Clock& clock, Block& into) noexcept;
 
     // The sample loop of one voice alone, the plain form: numOsSamples (0..64) samples into

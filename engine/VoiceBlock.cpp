@@ -9,6 +9,7 @@
 #include "model/PelquenPattern.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,10 @@ using dsp::clamp;
 using namespace voice;
 
 constexpr float minEnvMs = 0.05f;
+
+// Ids of worked-out settings, never repeated in a run: a voice copied into another engine
+// takes its id along with the settings it names.
+std::atomic<std::uint64_t> settingsIds { 0 };
 } // namespace
 
 void Voice::updateEnvCoeffs (const float (&times)[6]) noexcept
@@ -171,6 +176,7 @@ void Voice::computeSettings() noexcept
     b.weightCoeff = weightCoeff;
     b.gateCoeff = gateCoeff;
     b.smoothCoeff = smoothCoeff;
+    b.settingsId = settingsIds.fetch_add (1, std::memory_order_relaxed) + 1;
 }
 
 void Voice::prepareBlock (const Values& values, int track, const Clock& clock, Block& into) noexcept
@@ -178,7 +184,8 @@ void Voice::prepareBlock (const Values& values, int track, const Clock& clock, B
     const double F = osRate;
     updateSettings (values, track, clock.beatsPerBar);
     Block& b = into;
-    b = settings.block;
+    if (b.settingsId != settings.block.settingsId)
+        b = settings.block;
 
     b.glideCoeff = 1.0;
     if (glide >= 0.001f)
