@@ -119,7 +119,7 @@ void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* 
                   float* scratch, VoiceQuad::KeptConsts* kept, int numOs) noexcept
 {
     const Consts& c = keepConsts (*kept, blocks, rendering);
-    State st {};
+    State st;
     gatherState (st, voices, rendering);
     const Work w (scratch);
 
@@ -143,7 +143,7 @@ void renderLanesPair (const Lanes& a, const Lanes& b, int numOs) noexcept
 {
     const Consts& ca = keepConsts (*a.kept, a.blocks, a.rendering);
     const Consts& cb = keepConsts (*b.kept, b.blocks, b.rendering);
-    State sa {}, sb {};
+    State sa, sb;
     gatherState (sa, a.voices, a.rendering);
     gatherState (sb, b.voices, b.rendering);
     const Work wa (a.scratch), wb (b.scratch);

@@ -315,8 +315,22 @@ const Consts& keepConsts (VoiceQuad::KeptConsts& kept, const Voice::Block* block
     return c;
 }
 
+// Zeros into n = sizeof...(I) whole vectors at p, written out one by one: as a loop the
+// compiler makes it a string store, whose start-up costs more than the stores at this size.
+template <std::size_t... I>
+inline void storeZeros (float* p, std::index_sequence<I...>) noexcept
+{
+    const VF zero = hn::Zero (DF());
+    (hn::Store (zero, DF(), p + I * L), ...);
+}
+
+// The state of the rendering lanes, zeros in the others.
 HWY_NOINLINE void gatherState (State& s, Voice* const* voices, const bool* rendering) noexcept
 {
+    constexpr std::size_t vectorBytes = L * sizeof (float);
+    static_assert (std::is_trivially_copyable_v<State> && sizeof (State) % vectorBytes == 0,
+                   "whole vectors of zeros are every field's idle value");
+    storeZeros (reinterpret_cast<float*> (&s), std::make_index_sequence<sizeof (State) / vectorBytes>());
     for (int l = 0; l < L; ++l)
     {
         if (! rendering[l])
