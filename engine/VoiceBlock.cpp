@@ -40,8 +40,11 @@ void Voice::updateEnvCoeffs (const float (&times)[6]) noexcept
     }
 }
 
-void Voice::updateSettings (const Values& values, int track, int beatsPerBar) noexcept
+void Voice::updateSettings (const Values& values, int track, int beatsPerBar, std::uint64_t run) noexcept
 {
+    if (run != 0 && run == keyHeldFor && settings.valid)
+        return; // nothing the key is made of has moved
+    keyHeldFor = run;
     // The track's entries through the locks, as read() gives them.
     Settings::Key k;
     const int t = clamp (track, 0, kNumTracks - 1);
@@ -179,10 +182,10 @@ void Voice::computeSettings() noexcept
     b.settingsId = settingsIds.fetch_add (1, std::memory_order_relaxed) + 1;
 }
 
-void Voice::prepareBlock (const Values& values, int track, const Clock& clock, Block& into) noexcept
+void Voice::prepareBlock (const Values& values, int track, const Clock& clock, Block& into, std::uint64_t run) noexcept
 {
     const double F = osRate;
-    updateSettings (values, track, clock.beatsPerBar);
+    updateSettings (values, track, clock.beatsPerBar, run);
     Block& b = into;
     if (b.settingsId != settings.block.settingsId)
         b = settings.block;

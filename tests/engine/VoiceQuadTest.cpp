@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vesk::pelquen;
@@ -482,6 +483,66 @@ TEST (QuadLanes, SettingsMovedMidNoteReachTheirLane)
             for (int k = 0; k < 4; ++k)
                 ASSERT_PRED3 (near, quadVoices[t].ladder[k], alone[t].ladder[k], std::max (1.0f, std::abs (alone[t].ladder[k])));
         }
+    }
+}
+
+// Within a block the voices read their track's entries again only after a lock or a note
+// changed them: what changes mid-block (a trigless lock, a key gliding back with KEY tracking,
+// a new velocity) must sound as it does when every block is one sub-block long.
+TEST (QuadEngine, LocksAndNotesMidBlockSoundAsInBlocksOfOneSubBlock)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (vesk::test::EngineRig&)> setup;
+        std::vector<std::pair<long long, juce::MidiMessage>> keys; // at these samples
+    };
+    const Case cases[] = {
+        { "triglessLockMidBlock",
+          [] (vesk::test::EngineRig& rig) {
+              Bank bank;
+              auto& tr = bank.patterns[0].tracks[0];
+              tr.steps[0].trig = true;
+              tr.steps[0].setLock (kNote, 40.0f);
+              tr.steps[1].setLock (kCutoff, 250.0f); // no trig: lands on the sounding note
+              tr.steps[2].setLock (kOsc1Wave, 1.0f);
+              rig.setBank (bank);
+              rig.play (137.0); // steps fall inside blocks, not on their edges
+          },
+          {} },
+        { "keysGlideBackAndRestrike",
+          [] (vesk::test::EngineRig& rig) { set (rig.values, 0, kKey, 1.0f); },
+          { { 1000, juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) },
+            { 5300, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 60) },
+            { 9700, juce::MidiMessage::noteOff (1, 57) }, // glides back to 45
+            { 12900, juce::MidiMessage::noteOn (1, 50, (juce::uint8) 127) } } },
+    };
+    constexpr long long length = 40 * 512;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<float> outputs[2];
+        const int blocks[2] = { Engine::subBlock, 512 };
+        for (int way = 0; way < 2; ++way)
+        {
+            vesk::test::EngineRig rig;
+            c.setup (rig);
+            const int block = blocks[way];
+            rig.render (length, block, [&] (long long now) {
+                for (const auto& [at, message] : c.keys)
+                    if (at >= now && at < now + block)
+                        rig.addMidi (message, (int) (at - now));
+            });
+            outputs[way] = rig.output;
+        }
+        ASSERT_EQ (outputs[0].size(), outputs[1].size());
+        float peak = 0.0f;
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+        {
+            peak = std::max (peak, std::abs (outputs[0][i]));
+            ASSERT_EQ (outputs[0][i], outputs[1][i]) << "sample " << i;
+        }
+        EXPECT_GT (peak, 1.0e-3f) << "nothing sounded";
     }
 }
 
