@@ -3,6 +3,7 @@
 #include "engine/Dsp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vesk::pelquen
@@ -12,6 +13,9 @@ namespace
 constexpr float flashDecay = 0.985f;          // per sub-block
 constexpr float outputPeakDecay = 0.85f;      // per block
 constexpr double log2CutoffSpan = 9.813781;   // log2 (18000 / 20)
+
+// Ids of block runs, never repeated in a run of the program, whichever engine takes them.
+std::atomic<std::uint64_t> blockRunIds { 0 };
 } // namespace
 
 Engine::Engine() = default;
@@ -135,7 +139,7 @@ void Engine::keepVoice (int track, const float* samples, int length) noexcept
     kept.lfo2 = voices[track].lfo2Value;
 }
 
-void Engine::prepareVoices (const Values& values, const Voice::Clock& clock) noexcept
+void Engine::prepareVoices (const Values& values, const Voice::Clock& clock, std::uint64_t runId) noexcept
 {
     inFlight.clock = clock;
     inFlight.numRendering = 0;
@@ -149,7 +153,7 @@ void Engine::prepareVoices (const Values& values, const Voice::Clock& clock) noe
         return;
     for (int t = 0; t < numTracks; ++t)
         if (inFlight.rendering[t])
-            voices[t].prepareBlock (values, t, clock, quadBlocks[t]);
+            voices[t].prepareBlock (values, t, clock, quadBlocks[t], runId);
 }
 
 void Engine::renderQuad() noexcept
@@ -222,6 +226,7 @@ bool Engine::startBlock (const Values& values, juce::AudioBuffer<float>& buffer,
 
     subBlocksDone = 0;
     keptCount = 0;
+    run.id = blockRunIds.fetch_add (1, std::memory_order_relaxed) + 1;
     run.done = takeAhead (run.left, run.right, run.n);
     run.cursor = { midi.cbegin(), midi.cend() };
     run.s0 = run.clock.position;
@@ -295,7 +300,7 @@ bool Engine::beginSubBlock (const Values& values, BlockRun& run) noexcept
     voiceClock.tempo = clock.tempo;
     voiceClock.beatsPerBar = static_cast<int> (clock.beatsPerBar);
     voiceClock.position = s0;
-    prepareVoices (values, voiceClock);
+    prepareVoices (values, voiceClock, run.id);
     return true;
 }
 

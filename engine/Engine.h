@@ -194,7 +194,7 @@ struct Engine
     // which tracks render or are taken and their set-up (prepareVoices), the quad's render
     // (renderQuad, when rendersQuad), then decimation and each track into the mixer in track
     // order (mixVoices); the same result as renderTrack for each track in turn.
-    void prepareVoices (const Values& values, const Voice::Clock& clock) noexcept;
+    void prepareVoices (const Values& values, const Voice::Clock& clock, std::uint64_t runId) noexcept;
     bool rendersQuad() const noexcept { return sideBySide && inFlight.numRendering > 0; }
     void renderQuad() noexcept;
     void mixVoices (const Values& values) noexcept;
@@ -219,6 +219,7 @@ struct Engine
         int done = 0;       // samples of the block written
         double s0 = 0.0;    // clock window of the sub-block: [s0, e0)
         double e0 = 0.0;
+        std::uint64_t id = 0; // unique across engines: the voices' run of one block's values
     };
     // The block's set-up; false when the buffer holds nothing to render.
     bool startBlock (const Values& values, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,

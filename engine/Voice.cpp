@@ -45,6 +45,7 @@ void Voice::setLock (int entry, float value) noexcept
         return;
     locks[entry] = value;
     lockMask |= (std::uint64_t) 1 << entry;
+    keyHeldFor = 0;
 }
 
 void Voice::startNote() noexcept
@@ -60,6 +61,7 @@ void Voice::startNote() noexcept
 bool Voice::trigger (const Values& values, int track, int note, float vel, bool accented, bool slide) noexcept
 {
     const bool slides = gate && slide;
+    keyHeldFor = 0; // the note, velocity, accent and the note's random values are in the key
     targetNote = (float) clamp (note, 0, 127);
     const float g = finiteOr0 (read (values, track, kGlide));
 
@@ -86,7 +88,7 @@ bool Voice::trigger (const Values& values, int track, int note, float vel, bool 
 
 void Voice::keyOn (const Values& values, int track, int note, float vel) noexcept
 {
-    lockMask = 0;
+    clearLocks();
     trigger (values, track, note, vel, false, false);
 }
 

@@ -111,7 +111,11 @@ public:
 
     // Locks: a step's lock sets the value and its mask bit; a played trig clears them first.
     void setLock (int entry, float value) noexcept;
-    void clearLocks() noexcept { lockMask = 0; }
+    void clearLocks() noexcept
+    {
+        lockMask = 0;
+        keyHeldFor = 0;
+    }
 
     // Whether the next sub-block renders: gate held, amp envelope running,
     // the gate smoothing not yet settled, or VCA DRONE.
@@ -171,6 +175,9 @@ public:
         float gateTarget = 0.0f;
         // rate constants
         float thumpDecay = 0.0f, weightCoeff = 0.0f, gateCoeff = 0.0f, smoothCoeff = 0.0f;
+        // The settings the block was copied from, unique across voices and engines (0: none).
+        // Blocks of one id agree in every field but those prepareBlock sets per sub-block.
+        std::uint64_t settingsId = 0;
     };
 
     // The per-sub-block preparation of a rendering voice: advances the drift, snaps the
@@ -181,8 +188,13 @@ public:
         prepareBlock (values, track, clock, b);
         return b;
     }
-    // The same, written into `into` (no Block handed back and copied again).
-    void prepareBlock (const Values& values, int track, const Clock& clock, Block& into) noexcept;
+    // The same, written into `into` (no Block handed back and copied again). An `into` that
+    // holds this voice's current settings (as a block this call wrote) takes only what moves
+    // from one sub-block to the next. `run` names a run of calls with the same values, track
+    // and beats per bar, unique across engines (0: none): within it the track's entries are
+    // read again only after a lock or a note changed the voice.
+    void prepareBlock (const Values& values, int track, const Clock& clock, Block& into,
+                       std::uint64_t run = 0) noexcept;
 
     // The sample loop of one voice alone, the plain form: numOsSamples (0..64) samples into
     // out. Returns their peak.
@@ -302,8 +314,10 @@ private:
         float g = 0.0f, gain = 1.0f;
     };
     Filter2Start filter2Start;
+    // The run in which the settings' key was last checked, with no lock or note since (0: none).
+    std::uint64_t keyHeldFor = 0;
 
-    void updateSettings (const Values& values, int track, int beatsPerBar) noexcept;
+    void updateSettings (const Values& values, int track, int beatsPerBar, std::uint64_t run) noexcept;
     void computeSettings() noexcept;
 };
 } // namespace vesk::pelquen

@@ -9,6 +9,7 @@
 #include "model/PelquenPattern.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,10 @@ using dsp::clamp;
 using namespace voice;
 
 constexpr float minEnvMs = 0.05f;
+
+// Ids of worked-out settings, never repeated in a run: a voice copied into another engine
+// takes its id along with the settings it names.
+std::atomic<std::uint64_t> settingsIds { 0 };
 } // namespace
 
 void Voice::updateEnvCoeffs (const float (&times)[6]) noexcept
@@ -35,8 +40,11 @@ void Voice::updateEnvCoeffs (const float (&times)[6]) noexcept
     }
 }
 
-void Voice::updateSettings (const Values& values, int track, int beatsPerBar) noexcept
+void Voice::updateSettings (const Values& values, int track, int beatsPerBar, std::uint64_t run) noexcept
 {
+    if (run != 0 && run == keyHeldFor && settings.valid)
+        return; // nothing the key is made of has moved
+    keyHeldFor = run;
     // The track's entries through the locks, as read() gives them.
     Settings::Key k;
     const int t = clamp (track, 0, kNumTracks - 1);
@@ -171,14 +179,16 @@ void Voice::computeSettings() noexcept
     b.weightCoeff = weightCoeff;
     b.gateCoeff = gateCoeff;
     b.smoothCoeff = smoothCoeff;
+    b.settingsId = settingsIds.fetch_add (1, std::memory_order_relaxed) + 1;
 }
 
-void Voice::prepareBlock (const Values& values, int track, const Clock& clock, Block& into) noexcept
+void Voice::prepareBlock (const Values& values, int track, const Clock& clock, Block& into, std::uint64_t run) noexcept
 {
     const double F = osRate;
-    updateSettings (values, track, clock.beatsPerBar);
+    updateSettings (values, track, clock.beatsPerBar, run);
     Block& b = into;
-    b = settings.block;
+    if (b.settingsId != settings.block.settingsId)
+        b = settings.block;
 
     b.glideCoeff = 1.0;
     if (glide >= 0.001f)

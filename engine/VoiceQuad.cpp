@@ -36,12 +36,13 @@ struct Lanes
     float* output;
     float* peaks;
     float* scratch;
+    VoiceQuad::KeptConsts* kept;
 };
 
 #if HWY_TARGET == HWY_SCALAR
 // No four-lane vectors on this target: each voice runs its plain sample loop.
 void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* rendering, float* output, float* peaks,
-                  float*, int numOs) noexcept
+                  float*, VoiceQuad::KeptConsts*, int numOs) noexcept
 {
     float alone[Voice::maxOsSamples];
     for (int l = 0; l < VoiceQuad::lanes; ++l)
@@ -70,8 +71,8 @@ void finishLanes (Voice* const* voices, const bool* rendering, float* const* out
 
 void renderLanesPair (const Lanes& a, const Lanes& b, int numOs) noexcept
 {
-    renderLanes (a.voices, a.blocks, a.rendering, a.output, a.peaks, a.scratch, numOs);
-    renderLanes (b.voices, b.blocks, b.rendering, b.output, b.peaks, b.scratch, numOs);
+    renderLanes (a.voices, a.blocks, a.rendering, a.output, a.peaks, a.scratch, a.kept, numOs);
+    renderLanes (b.voices, b.blocks, b.rendering, b.output, b.peaks, b.scratch, b.kept, numOs);
 }
 #else
 using namespace quad;
@@ -115,11 +116,10 @@ void finishLanes (Voice* const* voices, const bool* rendering, float* const* out
 }
 
 void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* rendering, float* output, float* peaks,
-                  float* scratch, int numOs) noexcept
+                  float* scratch, VoiceQuad::KeptConsts* kept, int numOs) noexcept
 {
-    Consts c;
-    gatherConsts (c, blocks, rendering);
-    State st {};
+    const Consts& c = keepConsts (*kept, blocks, rendering);
+    State st;
     gatherState (st, voices, rendering);
     const Work w (scratch);
 
@@ -141,10 +141,9 @@ void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* 
 
 void renderLanesPair (const Lanes& a, const Lanes& b, int numOs) noexcept
 {
-    Consts ca, cb;
-    gatherConsts (ca, a.blocks, a.rendering);
-    gatherConsts (cb, b.blocks, b.rendering);
-    State sa {}, sb {};
+    const Consts& ca = keepConsts (*a.kept, a.blocks, a.rendering);
+    const Consts& cb = keepConsts (*b.kept, b.blocks, b.rendering);
+    State sa, sb;
     gatherState (sa, a.voices, a.rendering);
     gatherState (sb, b.voices, b.rendering);
     const Work wa (a.scratch), wb (b.scratch);
@@ -174,17 +173,18 @@ void renderLanesPair (const Lanes& a, const Lanes& b, int numOs) noexcept
 
 // Highway's export macros want a plain function per target.
 void RenderQuad (Voice* const* voices, const Voice::Block* blocks, const bool* rendering, float* output, float* peaks,
-                 float* scratch, int numOs)
+                 float* scratch, VoiceQuad::KeptConsts* kept, int numOs)
 {
-    renderLanes (voices, blocks, rendering, output, peaks, scratch, numOs);
+    renderLanes (voices, blocks, rendering, output, peaks, scratch, kept, numOs);
 }
 
 void RenderQuadPair (Voice* const* voicesA, const Voice::Block* blocksA, const bool* renderingA, float* outputA,
-                     float* peaksA, float* scratchA, Voice* const* voicesB, const Voice::Block* blocksB,
-                     const bool* renderingB, float* outputB, float* peaksB, float* scratchB, int numOs)
+                     float* peaksA, float* scratchA, VoiceQuad::KeptConsts* keptA, Voice* const* voicesB,
+                     const Voice::Block* blocksB, const bool* renderingB, float* outputB, float* peaksB,
+                     float* scratchB, VoiceQuad::KeptConsts* keptB, int numOs)
 {
-    renderLanesPair ({ voicesA, blocksA, renderingA, outputA, peaksA, scratchA },
-                     { voicesB, blocksB, renderingB, outputB, peaksB, scratchB }, numOs);
+    renderLanesPair ({ voicesA, blocksA, renderingA, outputA, peaksA, scratchA, keptA },
+                     { voicesB, blocksB, renderingB, outputB, peaksB, scratchB, keptB }, numOs);
 }
 
 void FinishQuad (Voice* const* voices, const bool* rendering, float* const* outs, const float* output, const float* peaks,
@@ -209,7 +209,7 @@ void VoiceQuad::render (Voice* const (&voices)[lanes], const Voice::Block (&bloc
                         const bool (&rendering)[lanes], int numOs) noexcept
 {
     numOs = std::clamp (numOs, 0, Voice::maxOsSamples);
-    HWY_DYNAMIC_DISPATCH (RenderQuad) (voices, blocks, rendering, output, peaks, scratch, numOs);
+    HWY_DYNAMIC_DISPATCH (RenderQuad) (voices, blocks, rendering, output, peaks, scratch, &kept, numOs);
 }
 
 void VoiceQuad::renderPair (VoiceQuad& a, Voice* const (&voicesA)[lanes], const Voice::Block (&blocksA)[lanes],
@@ -217,8 +217,8 @@ void VoiceQuad::renderPair (VoiceQuad& a, Voice* const (&voicesA)[lanes], const 
                             const Voice::Block (&blocksB)[lanes], const bool (&renderingB)[lanes], int numOs) noexcept
 {
     numOs = std::clamp (numOs, 0, Voice::maxOsSamples);
-    HWY_DYNAMIC_DISPATCH (RenderQuadPair) (voicesA, blocksA, renderingA, a.output, a.peaks, a.scratch, voicesB, blocksB,
-                                           renderingB, b.output, b.peaks, b.scratch, numOs);
+    HWY_DYNAMIC_DISPATCH (RenderQuadPair) (voicesA, blocksA, renderingA, a.output, a.peaks, a.scratch, &a.kept,
+                                           voicesB, blocksB, renderingB, b.output, b.peaks, b.scratch, &b.kept, numOs);
 }
 
 void VoiceQuad::finish (Voice* const (&voices)[lanes], const bool (&rendering)[lanes], float* const (&outs)[lanes],

@@ -2,6 +2,8 @@
 
 #include "engine/Voice.h"
 
+#include <cstdint>
+
 namespace vesk::pelquen
 {
 // The four tracks' voices side by side, one voice per lane. A voice's sample loop is a few
@@ -27,6 +29,17 @@ struct VoiceQuad
     alignas (64) float output[Voice::maxOsSamples * lanes] {};
     float peaks[lanes] {};
     alignas (64) float scratch[scratchFloats] {};
+
+    // The lanes' constants as the last render gathered them, with each lane's settings id
+    // (0: not rendering) and the instruction set: a render whose lanes all render from the
+    // same settings again writes only what moves from one sub-block to the next.
+    struct KeptConsts
+    {
+        alignas (64) unsigned char bytes[4096] {};
+        std::uint64_t ids[lanes] {};
+        std::int64_t target = 0;
+    };
+    KeptConsts kept;
 
     // Renders numOsSamples (0..64) for the lanes whose `rendering` flag is set; blocks[l]
     // is what voices[l].prepareBlock returned. A lane that is not rendering leaves its voice

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -152,10 +154,31 @@ constexpr int wideStep() noexcept { return (int) hn::MaxLanes (DW()) / L; }
 // ---------------------------------------------------------------------------------------
 // Set-up: the blocks and voices, lane by lane.
 
+// The part of a rendering lane's column that prepareBlock sets per sub-block, and the flags
+// all lanes make up from it.
+inline void gatherMoving (Consts& c, const Voice::Block& b, int l) noexcept
+{
+    c.smoothing = c.smoothing || b.smoothing;
+    for (int k = 0; k < 2; ++k)
+    {
+        c.lfo[k].start.x[l] = b.lfo[k].start;
+        c.lfo[k].inc.x[l] = b.lfo[k].inc;
+    }
+    c.glideCoeff.x[l] = b.glideCoeff;
+    c.drift1.x[l] = b.drift1;
+    c.drift2.x[l] = b.drift2;
+    c.cutoffOffset.x[l] = b.cutoffOffset;
+    c.gateTarget.x[l] = b.gateTarget;
+    c.filter2G.x[l] = b.filter2G;
+    c.filter2Gain.x[l] = b.filter2Gain;
+    c.fastLadder = c.fastLadder && b.fastLadder;
+}
+
 // One rendering lane's column of the constants. A flag's `any` is set here; the passes read
 // only what is set here, the rest stays zero.
 inline void gatherLane (Consts& c, const Voice::Block& b, int l) noexcept
 {
+    gatherMoving (c, b, l);
     auto set = [l] (Flag& f) {
         f.f.x[l] = 1.0f;
         f.any = true;
@@ -163,15 +186,12 @@ inline void gatherLane (Consts& c, const Voice::Block& b, int l) noexcept
     for (int j = 0; j < numSmoothed; ++j)
         c.target[j].x[l] = b.target[j];
     c.smoothCoeff.x[l] = b.smoothCoeff;
-    c.smoothing = c.smoothing || b.smoothing;
     for (int k = 0; k < 2; ++k)
     {
         auto& f = c.lfo[k];
         const auto& lfo = b.lfo[k];
         if (lfo.synced)
             set (f.synced);
-        f.start.x[l] = lfo.start;
-        f.inc.x[l] = lfo.inc;
         switch (lfo.wave)
         {
             case 0: f.shape.hasSine = true; break;
@@ -187,7 +207,6 @@ inline void gatherLane (Consts& c, const Voice::Block& b, int l) noexcept
     }
     if (b.filter2Modulated)
         set (c.filter2Moves);
-    c.glideCoeff.x[l] = b.glideCoeff;
     c.targetNote.x[l] = b.targetNote;
     for (int j = 0; j < 6; ++j)
         c.envCoeff[j].x[l] = b.envCoeff[j];
@@ -243,19 +262,12 @@ inline void gatherLane (Consts& c, const Voice::Block& b, int l) noexcept
         set (c.vcaGate);
     c.velocityGain.x[l] = b.velocityGain;
     c.accentGain.x[l] = b.accentGain;
-    c.drift1.x[l] = b.drift1;
-    c.drift2.x[l] = b.drift2;
-    c.cutoffOffset.x[l] = b.cutoffOffset;
     c.incScale.x[l] = b.incScale;
     c.piOverF.x[l] = b.piOverF;
-    c.gateTarget.x[l] = b.gateTarget;
     c.thumpDecay.x[l] = b.thumpDecay;
     c.weightCoeff.x[l] = b.weightCoeff;
     c.gateCoeff.x[l] = b.gateCoeff;
     c.thump09.x[l] = 0.9f * b.thumpAmount;
-    c.filter2G.x[l] = b.filter2G;
-    c.filter2Gain.x[l] = b.filter2Gain;
-    c.fastLadder = c.fastLadder && b.fastLadder;
     c.rendering[l] = true;
 }
 
@@ -274,8 +286,51 @@ void gatherConsts (Consts& c, const Voice::Block* blocks, const bool* rendering)
     c.shape2 = { c.pulse2.d(), c.tri2.d(), c.pulse2.any, c.shape2.hasStep, c.tri2.any };
 }
 
+// The constants in `kept`: gathered afresh, unless every lane renders or idles as in the
+// last call, each rendering lane from the settings it had then, on the same instruction set.
+// Then only what moves per sub-block is written again (idle lanes hold their zeros).
+const Consts& keepConsts (VoiceQuad::KeptConsts& kept, const Voice::Block* blocks, const bool* rendering) noexcept
+{
+    static_assert (sizeof (Consts) <= sizeof kept.bytes && alignof (Consts) <= 64, "room for the constants");
+    auto& c = *std::launder (reinterpret_cast<Consts*> (kept.bytes));
+    bool same = kept.target == static_cast<std::int64_t> (HWY_TARGET);
+    std::uint64_t ids[L];
+    for (int l = 0; l < L; ++l)
+    {
+        ids[l] = rendering[l] ? blocks[l].settingsId : 0;
+        same = same && ids[l] == kept.ids[l] && (ids[l] != 0 || ! rendering[l]);
+    }
+    if (! same)
+    {
+        gatherConsts (c, blocks, rendering);
+        std::copy (ids, ids + L, kept.ids);
+        kept.target = static_cast<std::int64_t> (HWY_TARGET);
+        return c;
+    }
+    c.smoothing = false;
+    c.fastLadder = true;
+    for (int l = 0; l < L; ++l)
+        if (rendering[l])
+            gatherMoving (c, blocks[l], l);
+    return c;
+}
+
+// Zeros into n = sizeof...(I) whole vectors at p, written out one by one: as a loop the
+// compiler makes it a string store, whose start-up costs more than the stores at this size.
+template <std::size_t... I>
+inline void storeZeros (float* p, std::index_sequence<I...>) noexcept
+{
+    const VF zero = hn::Zero (DF());
+    (hn::Store (zero, DF(), p + I * L), ...);
+}
+
+// The state of the rendering lanes, zeros in the others.
 HWY_NOINLINE void gatherState (State& s, Voice* const* voices, const bool* rendering) noexcept
 {
+    constexpr std::size_t vectorBytes = L * sizeof (float);
+    static_assert (std::is_trivially_copyable_v<State> && sizeof (State) % vectorBytes == 0,
+                   "whole vectors of zeros are every field's idle value");
+    storeZeros (reinterpret_cast<float*> (&s), std::make_index_sequence<sizeof (State) / vectorBytes>());
     for (int l = 0; l < L; ++l)
     {
         if (! rendering[l])

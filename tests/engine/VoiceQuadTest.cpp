@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vesk::pelquen;
@@ -446,6 +447,150 @@ TEST (QuadLanes, BlownUpFiltersAreClearedAsTheVoiceAloneClearsThem)
             }
         }
         EXPECT_TRUE (sounding) << "the cleared voice never sounded again";
+    }
+}
+
+// The engine prepares each voice's block in place and the quad keeps its constants while the
+// lanes' settings hold: a knob turned or a lock set mid-note must reach its lane at the next
+// sub-block, the lanes beside it untouched, also when a lane stops or starts rendering.
+TEST (QuadLanes, SettingsMovedMidNoteReachTheirLane)
+{
+    struct Move
+    {
+        int block, track, entry;
+        float value;
+    };
+    const Move moves[] = {
+        { 8, 0, kOsc1Wave, 1.0f },   // SAW to PULSE
+        { 14, 1, kFold1, 0.6f },
+        { 20, 2, kF2Type, 1.0f },    // LOW to BAND
+        { 26, 3, kLfo1Dest, 6.0f },  // FILTER 2: its coefficient now moves per sample
+        { 26, 3, kLfo1Depth, 0.4f },
+        { 32, 0, kCutoff, 300.0f },
+        { 38, 1, kOsc2Wave, 3.0f },  // NOISE: its fold goes off
+        { 38, 1, kFold2, 0.5f },
+        { 44, 2, kLfo2Sync, 3.0f },  // a free LFO becomes synced
+        { 44, 2, kLfo2Dest, 3.0f },
+        { 44, 2, kLfo2Depth, 0.5f },
+        { 50, 0, kOsc1Wave, 0.0f },  // back to what it was
+        { 56, 3, kVca, 2.0f },       // DRONE: renders after its release too
+        { 62, 1, kResonance, 1.0f },
+        { 62, 1, kDrive, 1.0f },
+    };
+    auto values = vesk::test::defaultValues();
+    Voice alone[4] { Voice (21u), Voice (22u), Voice (23u), Voice (24u) };
+    for (int t = 0; t < 4; ++t)
+    {
+        alone[t].prepare (4.0 * outRate);
+        alone[t].trigger (values, t, 36 + 4 * t, 0.8f, t == 2, false);
+    }
+    Voice quadVoices[4] { alone[0], alone[1], alone[2], alone[3] };
+    Voice* const lanes[4] { &quadVoices[0], &quadVoices[1], &quadVoices[2], &quadVoices[3] };
+    auto quad = std::make_unique<VoiceQuad>();
+    Voice::Block blocks[4]; // kept from one sub-block to the next, as the engine keeps them
+    constexpr int n = 16;
+    float os[Voice::maxOsSamples], outAlone[n], outQuads[4][n];
+    float* const outs[4] { outQuads[0], outQuads[1], outQuads[2], outQuads[3] };
+    float scale[4] {};
+    Voice::Clock clock;
+    auto near = [] (float x, float y, float at) { return std::abs (x - y) <= relTolerance * std::max (at, 1.0e-3f); };
+    for (int block = 0; block < 110; ++block)
+    {
+        for (const auto& m : moves)
+            if (m.block == block)
+                set (values, m.track, m.entry, m.value);
+        if (block == 66)
+            for (auto* voices : { alone, quadVoices })
+                for (int t = 0; t < 4; ++t)
+                    voices[t].gateOff();
+        if (block == 90) // lanes that went idle start again, the one that drones carries on
+            for (auto* voices : { alone, quadVoices })
+                voices[0].trigger (values, 0, 43, 0.7f, false, false);
+        clock.position += 0.01;
+
+        bool rendering[4];
+        for (int t = 0; t < 4; ++t)
+        {
+            rendering[t] = quadVoices[t].wantsRender (values, t);
+            if (rendering[t])
+                quadVoices[t].prepareBlock (values, t, clock, blocks[t]);
+        }
+        quad->render (lanes, blocks, rendering, 4 * n);
+        quad->finish (lanes, rendering, outs, n);
+        for (int t = 0; t < 4; ++t)
+        {
+            SCOPED_TRACE ("track " + std::to_string (t) + ", sub-block " + std::to_string (block));
+            if (! rendering[t])
+                quadVoices[t].skipRender (outQuads[t], n);
+            alone[t].process (values, t, clock, os, outAlone, n);
+            for (int i = 0; i < n; ++i)
+            {
+                scale[t] = std::max (scale[t], std::abs (outAlone[i]));
+                ASSERT_PRED3 (near, outQuads[t][i], outAlone[i], scale[t]) << "sample " << i;
+            }
+            for (int k = 0; k < 4; ++k)
+                ASSERT_PRED3 (near, quadVoices[t].ladder[k], alone[t].ladder[k], std::max (1.0f, std::abs (alone[t].ladder[k])));
+        }
+    }
+}
+
+// Within a block the voices read their track's entries again only after a lock or a note
+// changed them: what changes mid-block (a trigless lock, a key gliding back with KEY tracking,
+// a new velocity) must sound as it does when every block is one sub-block long.
+TEST (QuadEngine, LocksAndNotesMidBlockSoundAsInBlocksOfOneSubBlock)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (vesk::test::EngineRig&)> setup;
+        std::vector<std::pair<long long, juce::MidiMessage>> keys; // at these samples
+    };
+    const Case cases[] = {
+        { "triglessLockMidBlock",
+          [] (vesk::test::EngineRig& rig) {
+              Bank bank;
+              auto& tr = bank.patterns[0].tracks[0];
+              tr.steps[0].trig = true;
+              tr.steps[0].setLock (kNote, 40.0f);
+              tr.steps[1].setLock (kCutoff, 250.0f); // no trig: lands on the sounding note
+              tr.steps[2].setLock (kOsc1Wave, 1.0f);
+              rig.setBank (bank);
+              rig.play (137.0); // steps fall inside blocks, not on their edges
+          },
+          {} },
+        { "keysGlideBackAndRestrike",
+          [] (vesk::test::EngineRig& rig) { set (rig.values, 0, kKey, 1.0f); },
+          { { 1000, juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) },
+            { 5300, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 60) },
+            { 9700, juce::MidiMessage::noteOff (1, 57) }, // glides back to 45
+            { 12900, juce::MidiMessage::noteOn (1, 50, (juce::uint8) 127) } } },
+    };
+    constexpr long long length = 40 * 512;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<float> outputs[2];
+        const int blocks[2] = { Engine::subBlock, 512 };
+        for (int way = 0; way < 2; ++way)
+        {
+            vesk::test::EngineRig rig;
+            c.setup (rig);
+            const int block = blocks[way];
+            rig.render (length, block, [&] (long long now) {
+                for (const auto& [at, message] : c.keys)
+                    if (at >= now && at < now + block)
+                        rig.addMidi (message, (int) (at - now));
+            });
+            outputs[way] = rig.output;
+        }
+        ASSERT_EQ (outputs[0].size(), outputs[1].size());
+        float peak = 0.0f;
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+        {
+            peak = std::max (peak, std::abs (outputs[0][i]));
+            ASSERT_EQ (outputs[0][i], outputs[1][i]) << "sample " << i;
+        }
+        EXPECT_GT (peak, 1.0e-3f) << "nothing sounded";
     }
 }
 
