@@ -299,25 +299,6 @@ public:
         lfo[1] = l1;
     }
 
-    // LFO phases, then the glide: the double chains, neither needing a random draw.
-    HWY_INLINE void phases (int i, LfoLanes& l0, LfoLanes& l1, MD (&drawAt)[2]) noexcept
-    {
-        put (w.lfoX[0], i, l0.step (drawAt[0]));
-        put (w.lfoX[1], i, l1.step (drawAt[1]));
-        glide (i);
-    }
-
-    HWY_INLINE void glide (int i) noexcept
-    {
-        if (gliding)
-        {
-            pitch = pitch + (targetNote - pitch) * glideCoeff;
-            const VF p = toFloat (pitch);
-            pitchMoved = hn::Or (pitchMoved, p != firstPitch);
-            put (w.pitch, i, p);
-        }
-    }
-
     // 1. parameter smoothing. A lane that settles stays on its target, so the one-pole
     // runs on regardless and the lanes settled so far take their target on the way out.
     HWY_INLINE void smooth (int i) noexcept
@@ -495,10 +476,15 @@ private:
         return k;
     }
 
-    void keep (const Chains& k) noexcept
+    void keepGlide (const Chains& k) noexcept
     {
         pitch = k.pitch;
         pitchMoved = k.pitchMoved;
+    }
+
+    void keep (const Chains& k) noexcept
+    {
+        keepGlide (k);
         rng = k.rng;
         thump = k.thump;
         noise = k.noise;

@@ -44,9 +44,11 @@ inline bool any (MP m) noexcept { return ! hn::AllFalse (DP(), m); }
 inline bool every (MP m) noexcept { return hn::AllTrue (DP(), m); }
 
 #if HWY_MAX_BYTES >= 64
-// Two quads' LFO phases in one vector of eight doubles, where both run the same mode: the
-// steps are LfoLanes::step's, lane by lane. A wrap is taken off as the whole part unless both
-// quads may take off one (the two give the same bits where one may).
+// Two quads' LFO phases in one vector of eight doubles: the steps are LfoLanes::step's, lane
+// by lane. Quads of two modes run the general one, which gives every lane what the narrower
+// modes give it (a free phase never turns negative, its rate being positive). A wrap is taken
+// off as the whole part unless both quads may take off one (the two give the same bits where
+// one may).
 class LfoPair
 {
 public:
@@ -54,10 +56,8 @@ public:
     using V8 = hn::Vec<DD8>;
     using M8 = hn::Mask<DD8>;
 
-    static bool merges (const LfoLanes& a, const LfoLanes& b) noexcept { return a.mode == b.mode; }
-
     LfoPair (const LfoLanes& a, const LfoLanes& b) noexcept
-        : mode (a.mode), wrapsByOne (a.wrapsByOne && b.wrapsByOne), synced (join (a.synced, b.synced)),
+        : mode (a.mode == b.mode ? a.mode : LfoLanes::anyMode), wrapsByOne (a.wrapsByOne && b.wrapsByOne), synced (join (a.synced, b.synced)),
           start (join (a.start, b.start)), inc (join (a.inc, b.inc)), one (hn::Set (DD8(), 1.0)),
           ph (join (a.ph, b.ph)), syncedPh (join (a.syncedPh, b.syncedPh)), lastWhole (join (a.lastWhole, b.lastWhole)),
           iD (join (a.iD, b.iD))
@@ -103,14 +103,16 @@ public:
         return hn::DemoteTo (DP(), hn::IfThenElse (whole, ph - hn::Floor (ph), ph));
     }
 
-    // The halves back to their quads' phases.
+    // The halves back to their quads' phases (the general mode's phase is every lane's, which
+    // a quad in a mix reads from its synced lanes too).
     void finish (LfoLanes& a, LfoLanes& b) const noexcept
     {
         const hn::Half<DD8> dh;
         a.ph.p[0] = hn::LowerHalf (dh, ph);
         b.ph.p[0] = hn::UpperHalf (dh, ph);
-        a.syncedPh.p[0] = hn::LowerHalf (dh, syncedPh);
-        b.syncedPh.p[0] = hn::UpperHalf (dh, syncedPh);
+        const V8 synced = mode == LfoLanes::anyMode ? ph : syncedPh;
+        a.syncedPh.p[0] = hn::LowerHalf (dh, synced);
+        b.syncedPh.p[0] = hn::UpperHalf (dh, synced);
         a.lastWhole.p[0] = hn::LowerHalf (dh, lastWhole);
         b.lastWhole.p[0] = hn::UpperHalf (dh, lastWhole);
         a.iD.p[0] = hn::LowerHalf (dh, iD);
@@ -193,41 +195,44 @@ public:
 
     HWY_INLINE void run() noexcept
     {
+        // the glides and the outputs' places in locals, which stay in registers
+        Recurrences::Chains ka = a.chains(), kb = b.chains();
 #if HWY_MAX_BYTES >= 64
-        if (LfoPair::merges (a.lfo[0], b.lfo[0]) && LfoPair::merges (a.lfo[1], b.lfo[1]))
+        LfoPair p0 (a.lfo[0], b.lfo[0]), p1 (a.lfo[1], b.lfo[1]);
+        for (int i = 0; i < numOs; ++i)
         {
-            LfoPair p0 (a.lfo[0], b.lfo[0]), p1 (a.lfo[1], b.lfo[1]);
-            for (int i = 0; i < numOs; ++i)
-            {
-                MP drawAt[2];
-                const VP x0 = p0.step (drawAt[0]), x1 = p1.step (drawAt[1]);
-                putBoth (a.w.lfoX[0], b.w.lfoX[0], i, x0);
-                putBoth (a.w.lfoX[1], b.w.lfoX[1], i, x1);
-                a.glide (i);
-                b.glide (i);
-                floats (i, drawAt);
-            }
-            p0.finish (a.lfo[0], b.lfo[0]);
-            p1.finish (a.lfo[1], b.lfo[1]);
+            MP drawAt[2];
+            const VP x0 = p0.step (drawAt[0]), x1 = p1.step (drawAt[1]);
+            putBoth (ka.lfoX[0], kb.lfoX[0], i, x0);
+            putBoth (ka.lfoX[1], kb.lfoX[1], i, x1);
+            ka.glide (i);
+            kb.glide (i);
+            floats (i, drawAt);
         }
-        else
+        p0.finish (a.lfo[0], b.lfo[0]);
+        p1.finish (a.lfo[1], b.lfo[1]);
+#else
+        LfoLanes a0 = a.lfo[0], a1 = a.lfo[1], b0 = b.lfo[0], b1 = b.lfo[1];
+        for (int i = 0; i < numOs; ++i)
+        {
+            MD drawA[2], drawB[2];
+            put (ka.lfoX[0], i, a0.step (drawA[0]));
+            put (ka.lfoX[1], i, a1.step (drawA[1]));
+            ka.glide (i);
+            put (kb.lfoX[0], i, b0.step (drawB[0]));
+            put (kb.lfoX[1], i, b1.step (drawB[1]));
+            kb.glide (i);
+            const MP drawAt[2] { joined (toFloatMask (drawA[0]), toFloatMask (drawB[0])),
+                                 joined (toFloatMask (drawA[1]), toFloatMask (drawB[1])) };
+            floats (i, drawAt);
+        }
+        a.lfo[0] = a0;
+        a.lfo[1] = a1;
+        b.lfo[0] = b0;
+        b.lfo[1] = b1;
 #endif
-        {
-            LfoLanes a0 = a.lfo[0], a1 = a.lfo[1], b0 = b.lfo[0], b1 = b.lfo[1];
-            for (int i = 0; i < numOs; ++i)
-            {
-                MD drawA[2], drawB[2];
-                a.phases (i, a0, a1, drawA);
-                b.phases (i, b0, b1, drawB);
-                const MP drawAt[2] { joined (toFloatMask (drawA[0]), toFloatMask (drawB[0])),
-                                     joined (toFloatMask (drawA[1]), toFloatMask (drawB[1])) };
-                floats (i, drawAt);
-            }
-            a.lfo[0] = a0;
-            a.lfo[1] = a1;
-            b.lfo[0] = b0;
-            b.lfo[1] = b1;
-        }
+        a.keepGlide (ka);
+        b.keepGlide (kb);
         // the halves back to their quads, for finish
         for (int m = 0; m < numSmoothed; ++m)
         {
