@@ -207,7 +207,7 @@ public:
             putBoth (ka.lfoX[1], kb.lfoX[1], i, x1);
             ka.glide (i);
             kb.glide (i);
-            floats (i, drawAt);
+            floats (i, drawAt, ka, kb);
         }
         p0.finish (a.lfo[0], b.lfo[0]);
         p1.finish (a.lfo[1], b.lfo[1]);
@@ -224,7 +224,7 @@ public:
             kb.glide (i);
             const MP drawAt[2] { joined (toFloatMask (drawA[0]), toFloatMask (drawB[0])),
                                  joined (toFloatMask (drawA[1]), toFloatMask (drawB[1])) };
-            floats (i, drawAt);
+            floats (i, drawAt, ka, kb);
         }
         a.lfo[0] = a0;
         a.lfo[1] = a1;
@@ -271,7 +271,9 @@ private:
         put (outB, i, highOf (v));
     }
 
-    HWY_INLINE void floats (int i, const MP (&drawAt)[2]) noexcept
+    // ka and kb hold where the quads' outputs go
+    HWY_INLINE void floats (int i, const MP (&drawAt)[2], const Recurrences::Chains& ka,
+                            const Recurrences::Chains& kb) noexcept
     {
         const Work &wa = a.w, &wb = b.w;
         for (int m = 0; m < numMoving;)
@@ -300,21 +302,21 @@ private:
             if (any (drawAt[k]))
                 lfoHold[k] = hn::IfThenElse (drawAt[k], randomBipolar (rng, drawAt[k]), lfoHold[k]);
             if (holdA[k])
-                put (wa.lfoHold[k], i, lowOf (lfoHold[k]));
+                put (ka.lfoHoldOut[k], i, lowOf (lfoHold[k]));
             if (holdB[k])
-                put (wb.lfoHold[k], i, highOf (lfoHold[k]));
+                put (kb.lfoHoldOut[k], i, highOf (lfoHold[k]));
         }
 
         if (thumping)
         {
             thump = hn::IfThenElse (thumpOn, thump * thumpDecay, thump);
-            putBoth (wa.thump, wb.thump, i, thump);
+            putBoth (ka.thumpOut, kb.thumpOut, i, thump);
         }
 
         const VP r = randomBipolar (rng, hn::FirstN (DP(), 2 * L));
         noise = noise + (r - noise) * hn::Set (DP(), 0.45f);
-        putBoth (wa.draw, wb.draw, i, r);
-        putBoth (wa.noise, wb.noise, i, noise);
+        putBoth (ka.drawOut, kb.drawOut, i, r);
+        putBoth (ka.noiseOut, kb.noiseOut, i, noise);
 
         for (int e = 0; e < 2; ++e)
         {
@@ -322,14 +324,14 @@ private:
             {
                 const VP next = hn::IfThenElseZero (active[e], level[e] + (envTarget[e] - level[e]) * rate[e]);
                 level[e] = hn::IfThenElse (envOn[e], next, level[e]);
-                put (a.levelOut (e), i, lowOf (level[e]));
-                put (b.levelOut (e), i, highOf (level[e]));
+                put (ka.levelOut[e], i, lowOf (level[e]));
+                put (kb.levelOut[e], i, highOf (level[e]));
             }
         }
         if (gating)
         {
             gate = hn::IfThenElse (gateOn, gate + (gateTarget - gate) * gateCoeff, gate);
-            putBoth (wa.gate, wb.gate, i, gate);
+            putBoth (ka.gateOut, kb.gateOut, i, gate);
         }
     }
 
