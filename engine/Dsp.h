@@ -55,20 +55,11 @@ inline std::uint32_t xorshift32 (std::uint32_t x) noexcept
     return x;
 }
 
-namespace kernel
-{
-// v / 8388607.5 for the 24-bit integers v as two products and a sum, without the division's
-// latency: 1 / 8388607.5 is 2^-23 (1 + 2^-24 + 2^-48 ...), and with the second factor one ulp
-// above 2^-47 the sum rounds to the quotient's bits for every v (the tests check them all).
-constexpr float randomHigh = 0x1p-23f, randomLow = 0x1.000002p-47f;
-} // namespace kernel
-
 // Advances the state one step and returns a value in -1..1.
 inline float randomBipolar (std::uint32_t& state) noexcept
 {
     state = xorshift32 (state);
-    const float v = (float) (state & 0xFFFFFFu);
-    return (v * kernel::randomHigh + v * kernel::randomLow) - 1.0f;
+    return (float) (state & 0xFFFFFFu) / 8388607.5f - 1.0f;
 }
 
 // The cubic-over-quadratic soft clipper y (y^2 + 27) / (9 y^2 + 27) on y clamped to -3..3:

@@ -167,7 +167,7 @@ inline auto randomBipolar (VUx& state, M step) noexcept
     x = hn::Xor (x, hn::ShiftLeft<5> (x));
     state = hn::IfThenElse (hn::RebindMask (du, step), x, state);
     const auto v = hn::ConvertTo (df, hn::BitCast (di, hn::And (x, hn::Set (du, 0xFFFFFFu))));
-    return (v * hn::Set (df, dsp::kernel::randomHigh) + v * hn::Set (df, dsp::kernel::randomLow)) - hn::Set (df, 1.0f);
+    return v / hn::Set (df, 8388607.5f) - hn::Set (df, 1.0f);
 }
 
 // A power of two p with x * p in 0.5..1 for positive normal x: scaling by it is exact.

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -26,31 +24,6 @@ TEST (DspApprox, Exp2StaysNearFloatRounding)
     for (float half : { -2.5f, -0.5f, 0.5f, 1.5f, 10.5f })
         EXPECT_NEAR (dsp::fastExp2 (half) / std::exp2 ((double) half), 1.0, 4.0e-7) << half;
     EXPECT_FLOAT_EQ (dsp::fastExp2 (NAN), dsp::fastExp2 (-126.0f));
-}
-
-// The random draw's value without a division is the division's, bit for bit, for every one
-// of the 2^24 values the generator's low bits can take (a state's high byte is masked off).
-TEST (DspApprox, RandomDrawIsTheDivisionForEveryValue)
-{
-    long mismatches = 0;
-    std::uint32_t first = 0;
-    for (std::uint32_t v = 0; v < (1u << 24); ++v)
-    {
-        const float x = (float) v;
-        const float got = (x * dsp::kernel::randomHigh + x * dsp::kernel::randomLow) - 1.0f;
-        const float want = x / 8388607.5f - 1.0f;
-        if (std::memcmp (&got, &want, sizeof got) != 0 && mismatches++ == 0)
-            first = v;
-    }
-    EXPECT_EQ (mismatches, 0) << "first at " << first;
-    // and through the generator itself
-    for (std::uint32_t seed : { 1u, 0x12345678u, 0xFFFFFFFFu })
-    {
-        std::uint32_t state = seed;
-        const std::uint32_t next = dsp::xorshift32 (seed);
-        EXPECT_EQ (dsp::randomBipolar (state), (float) (next & 0xFFFFFFu) / 8388607.5f - 1.0f) << seed;
-        EXPECT_EQ (state, next);
-    }
 }
 
 // A filter's coefficient from its cutoff in octaves, as the voice computes it, stays near
