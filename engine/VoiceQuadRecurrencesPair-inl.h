@@ -57,8 +57,8 @@ public:
     using M8 = hn::Mask<DD8>;
 
     LfoPair (const LfoLanes& a, const LfoLanes& b) noexcept
-        : mode (a.mode == b.mode ? a.mode : LfoLanes::anyMode), wrapsByOne (a.wrapsByOne && b.wrapsByOne), synced (join (a.synced, b.synced)),
-          start (join (a.start, b.start)), inc (join (a.inc, b.inc)), one (hn::Set (DD8(), 1.0)),
+        : mode (a.mode == b.mode ? a.mode : LfoLanes::anyMode), wrapsByOne (a.wrapsByOne && b.wrapsByOne),
+          synced (join (a.synced, b.synced)), start (join (a.start, b.start)), inc (join (a.inc, b.inc)), one (hn::Set (DD8(), 1.0)),
           ph (join (a.ph, b.ph)), syncedPh (join (a.syncedPh, b.syncedPh)), lastWhole (join (a.lastWhole, b.lastWhole)),
           iD (join (a.iD, b.iD))
     {
