@@ -277,47 +277,32 @@ public:
             fill (w.aLevel, envelope[1].level, numOs);
     }
 
-    // Samples i0..i1. The LFOs' phases run in copies of their own, which stay in registers.
+    // Samples i0..i1. The chains run in local copies, which stay in registers: the stores
+    // into the hand-over arrays may alias anything the object holds, so its own members
+    // would be read back and stored again every sample.
     HWY_INLINE void run (int i0, int i1) noexcept
     {
         LfoLanes l0 = lfo[0], l1 = lfo[1];
+        Chains k = chains();
         for (int i = i0; i < i1; ++i)
-            sample (i, l0, l1);
+        {
+            MD drawAt[2];
+            put (k.lfoX[0], i, l0.step (drawAt[0]));
+            put (k.lfoX[1], i, l1.step (drawAt[1]));
+            k.glide (i);
+            if (numMoving > 0)
+                smooth (i);
+            k.floats (i, drawAt);
+        }
+        keep (k);
         lfo[0] = l0;
         lfo[1] = l1;
     }
 
-    HWY_INLINE void sample (int i, LfoLanes& l0, LfoLanes& l1) noexcept
+    // 1. parameter smoothing. A lane that settles stays on its target, so the one-pole
+    // runs on regardless and the lanes settled so far take their target on the way out.
+    HWY_INLINE void smooth (int i) noexcept
     {
-        MD drawAt[2];
-        phases (i, l0, l1, drawAt);
-        floats (i, drawAt);
-    }
-
-    // LFO phases, then the glide: the double chains, neither needing a random draw.
-    HWY_INLINE void phases (int i, LfoLanes& l0, LfoLanes& l1, MD (&drawAt)[2]) noexcept
-    {
-        put (w.lfoX[0], i, l0.step (drawAt[0]));
-        put (w.lfoX[1], i, l1.step (drawAt[1]));
-        glide (i);
-    }
-
-    HWY_INLINE void glide (int i) noexcept
-    {
-        if (gliding)
-        {
-            pitch = pitch + (targetNote - pitch) * glideCoeff;
-            const VF p = toFloat (pitch);
-            pitchMoved = hn::Or (pitchMoved, p != firstPitch);
-            put (w.pitch, i, p);
-        }
-    }
-
-    // The float recurrences, after the phases have told where the LFOs draw.
-    HWY_INLINE void floats (int i, const MD (&drawAt)[2]) noexcept
-    {
-        // 1. parameter smoothing. A lane that settles stays on its target, so the one-pole
-        // runs on regardless and the lanes settled so far take their target on the way out.
         for (int m = 0; m < numMoving;)
         {
             const int j = moving[m];
@@ -335,46 +320,6 @@ public:
             {
                 ++m;
             }
-        }
-
-        // 2. the LFOs' draws, in order (LFO 1, LFO 2, then the noise's)
-        for (int k = 0; k < 2; ++k)
-        {
-            if (any (drawAt[k]))
-            {
-                const MF m = toFloatMask (drawAt[k]);
-                lfoHold[k] = select (m, randomBipolar (rng, m), lfoHold[k]);
-            }
-            if (c.lfo[k].shape.hold.any)
-                put (w.lfoHold[k], i, lfoHold[k]);
-        }
-
-        // 6. THUMP
-        if (thumping)
-        {
-            thump = thump * thumpDecay;
-            put (w.thump, i, thump);
-        }
-
-        // 11. noise, after the LFOs' draws
-        const VF r = randomBipolar (rng, everyLane);
-        noise = noise + (r - noise) * all (0.45f);
-        put (w.draw, i, r);
-        put (w.noise, i, noise);
-
-        // 15. envelopes, filter then amp; 17. gate smoothing
-        for (int e = 0; e < 2; ++e)
-        {
-            if (enveloping[e])
-            {
-                envelope[e].level = envelope[e].next();
-                put (levelOut (e), i, envelope[e].level);
-            }
-        }
-        if (gating)
-        {
-            gate = gate + (gateTarget - gate) * gateCoeff;
-            put (w.gate, i, gate);
         }
     }
 
@@ -422,6 +367,134 @@ public:
 
 private:
     friend class RecurrencesPair;
+
+    // A run's chains after the LFOs' phases, with what they read, as plain locals.
+    struct Chains
+    {
+        VD pitch, glideCoeff, targetNote;
+        VF firstPitch;
+        MF pitchMoved, everyLane, active[2];
+        VF lfoHold[2], thump, noise, gate, level[2];
+        VU rng;
+        VF thumpDecay, gateTarget, gateCoeff, envTarget[2], rate[2];
+        bool gliding, thumping, gating, enveloping[2], hold[2];
+        float *lfoX[2], *lfoHoldOut[2], *pitchOut, *thumpOut, *drawOut, *noiseOut, *gateOut, *levelOut[2];
+
+        HWY_INLINE void glide (int i) noexcept
+        {
+            if (gliding)
+            {
+                pitch = pitch + (targetNote - pitch) * glideCoeff;
+                const VF p = toFloat (pitch);
+                pitchMoved = hn::Or (pitchMoved, p != firstPitch);
+                put (pitchOut, i, p);
+            }
+        }
+
+        // The float recurrences, after the phases have told where the LFOs draw.
+        HWY_INLINE void floats (int i, const MD (&drawAt)[2]) noexcept
+        {
+            // 2. the LFOs' draws, in order (LFO 1, LFO 2, then the noise's)
+            for (int k = 0; k < 2; ++k)
+            {
+                if (any (drawAt[k]))
+                {
+                    const MF m = toFloatMask (drawAt[k]);
+                    lfoHold[k] = select (m, randomBipolar (rng, m), lfoHold[k]);
+                }
+                if (hold[k])
+                    put (lfoHoldOut[k], i, lfoHold[k]);
+            }
+
+            // 6. THUMP
+            if (thumping)
+            {
+                thump = thump * thumpDecay;
+                put (thumpOut, i, thump);
+            }
+
+            // 11. noise, after the LFOs' draws
+            const VF r = randomBipolar (rng, everyLane);
+            noise = noise + (r - noise) * all (0.45f);
+            put (drawOut, i, r);
+            put (noiseOut, i, noise);
+
+            // 15. envelopes, filter then amp (EnvelopeLanes::next); 17. gate smoothing
+            for (int e = 0; e < 2; ++e)
+            {
+                if (enveloping[e])
+                {
+                    level[e] = hn::IfThenElseZero (active[e], level[e] + (envTarget[e] - level[e]) * rate[e]);
+                    put (levelOut[e], i, level[e]);
+                }
+            }
+            if (gating)
+            {
+                gate = gate + (gateTarget - gate) * gateCoeff;
+                put (gateOut, i, gate);
+            }
+        }
+    };
+
+    Chains chains() const noexcept
+    {
+        Chains k;
+        k.pitch = pitch;
+        k.glideCoeff = glideCoeff;
+        k.targetNote = targetNote;
+        k.firstPitch = firstPitch;
+        k.pitchMoved = pitchMoved;
+        k.everyLane = everyLane;
+        k.rng = rng;
+        k.thump = thump;
+        k.noise = noise;
+        k.gate = gate;
+        k.thumpDecay = thumpDecay;
+        k.gateTarget = gateTarget;
+        k.gateCoeff = gateCoeff;
+        k.gliding = gliding;
+        k.thumping = thumping;
+        k.gating = gating;
+        k.pitchOut = w.pitch;
+        k.thumpOut = w.thump;
+        k.drawOut = w.draw;
+        k.noiseOut = w.noise;
+        k.gateOut = w.gate;
+        for (int j = 0; j < 2; ++j)
+        {
+            k.lfoHold[j] = lfoHold[j];
+            k.hold[j] = c.lfo[j].shape.hold.any;
+            k.lfoX[j] = w.lfoX[j];
+            k.lfoHoldOut[j] = w.lfoHold[j];
+            k.level[j] = envelope[j].level;
+            k.envTarget[j] = envelope[j].target;
+            k.rate[j] = envelope[j].rate;
+            k.active[j] = envelope[j].active;
+            k.enveloping[j] = enveloping[j];
+            k.levelOut[j] = levelOut (j);
+        }
+        return k;
+    }
+
+    void keepGlide (const Chains& k) noexcept
+    {
+        pitch = k.pitch;
+        pitchMoved = k.pitchMoved;
+    }
+
+    void keep (const Chains& k) noexcept
+    {
+        keepGlide (k);
+        rng = k.rng;
+        thump = k.thump;
+        noise = k.noise;
+        gate = k.gate;
+        for (int j = 0; j < 2; ++j)
+        {
+            lfoHold[j] = k.lfoHold[j];
+            envelope[j].level = k.level[j];
+        }
+    }
 
     bool moves (int j) const noexcept { return std::find (moving, moving + numMoving, j) != moving + numMoving; }
     float* levelOut (int e) const noexcept { return e == 0 ? w.fLevel : w.aLevel; }

@@ -44,9 +44,11 @@ inline bool any (MP m) noexcept { return ! hn::AllFalse (DP(), m); }
 inline bool every (MP m) noexcept { return hn::AllTrue (DP(), m); }
 
 #if HWY_MAX_BYTES >= 64
-// Two quads' LFO phases in one vector of eight doubles, where both run the same mode: the
-// steps are LfoLanes::step's, lane by lane. A wrap is taken off as the whole part unless both
-// quads may take off one (the two give the same bits where one may).
+// Two quads' LFO phases in one vector of eight doubles: the steps are LfoLanes::step's, lane
+// by lane. Quads of two modes run the general one, which gives every lane what the narrower
+// modes give it (a free phase never turns negative, its rate being positive). A wrap is taken
+// off as the whole part unless both quads may take off one (the two give the same bits where
+// one may).
 class LfoPair
 {
 public:
@@ -54,11 +56,9 @@ public:
     using V8 = hn::Vec<DD8>;
     using M8 = hn::Mask<DD8>;
 
-    static bool merges (const LfoLanes& a, const LfoLanes& b) noexcept { return a.mode == b.mode; }
-
     LfoPair (const LfoLanes& a, const LfoLanes& b) noexcept
-        : mode (a.mode), wrapsByOne (a.wrapsByOne && b.wrapsByOne), synced (join (a.synced, b.synced)),
-          start (join (a.start, b.start)), inc (join (a.inc, b.inc)), one (hn::Set (DD8(), 1.0)),
+        : mode (a.mode == b.mode ? a.mode : LfoLanes::anyMode), wrapsByOne (a.wrapsByOne && b.wrapsByOne),
+          synced (join (a.synced, b.synced)), start (join (a.start, b.start)), inc (join (a.inc, b.inc)), one (hn::Set (DD8(), 1.0)),
           ph (join (a.ph, b.ph)), syncedPh (join (a.syncedPh, b.syncedPh)), lastWhole (join (a.lastWhole, b.lastWhole)),
           iD (join (a.iD, b.iD))
     {
@@ -103,14 +103,16 @@ public:
         return hn::DemoteTo (DP(), hn::IfThenElse (whole, ph - hn::Floor (ph), ph));
     }
 
-    // The halves back to their quads' phases.
+    // The halves back to their quads' phases (the general mode's phase is every lane's, which
+    // a quad in a mix reads from its synced lanes too).
     void finish (LfoLanes& a, LfoLanes& b) const noexcept
     {
         const hn::Half<DD8> dh;
         a.ph.p[0] = hn::LowerHalf (dh, ph);
         b.ph.p[0] = hn::UpperHalf (dh, ph);
-        a.syncedPh.p[0] = hn::LowerHalf (dh, syncedPh);
-        b.syncedPh.p[0] = hn::UpperHalf (dh, syncedPh);
+        const V8 synced = mode == LfoLanes::anyMode ? ph : syncedPh;
+        a.syncedPh.p[0] = hn::LowerHalf (dh, synced);
+        b.syncedPh.p[0] = hn::UpperHalf (dh, synced);
         a.lastWhole.p[0] = hn::LowerHalf (dh, lastWhole);
         b.lastWhole.p[0] = hn::UpperHalf (dh, lastWhole);
         a.iD.p[0] = hn::LowerHalf (dh, iD);
@@ -193,41 +195,44 @@ public:
 
     HWY_INLINE void run() noexcept
     {
+        // the glides and the outputs' places in locals, which stay in registers
+        Recurrences::Chains ka = a.chains(), kb = b.chains();
 #if HWY_MAX_BYTES >= 64
-        if (LfoPair::merges (a.lfo[0], b.lfo[0]) && LfoPair::merges (a.lfo[1], b.lfo[1]))
+        LfoPair p0 (a.lfo[0], b.lfo[0]), p1 (a.lfo[1], b.lfo[1]);
+        for (int i = 0; i < numOs; ++i)
         {
-            LfoPair p0 (a.lfo[0], b.lfo[0]), p1 (a.lfo[1], b.lfo[1]);
-            for (int i = 0; i < numOs; ++i)
-            {
-                MP drawAt[2];
-                const VP x0 = p0.step (drawAt[0]), x1 = p1.step (drawAt[1]);
-                putBoth (a.w.lfoX[0], b.w.lfoX[0], i, x0);
-                putBoth (a.w.lfoX[1], b.w.lfoX[1], i, x1);
-                a.glide (i);
-                b.glide (i);
-                floats (i, drawAt);
-            }
-            p0.finish (a.lfo[0], b.lfo[0]);
-            p1.finish (a.lfo[1], b.lfo[1]);
+            MP drawAt[2];
+            const VP x0 = p0.step (drawAt[0]), x1 = p1.step (drawAt[1]);
+            putBoth (ka.lfoX[0], kb.lfoX[0], i, x0);
+            putBoth (ka.lfoX[1], kb.lfoX[1], i, x1);
+            ka.glide (i);
+            kb.glide (i);
+            floats (i, drawAt, ka, kb);
         }
-        else
+        p0.finish (a.lfo[0], b.lfo[0]);
+        p1.finish (a.lfo[1], b.lfo[1]);
+#else
+        LfoLanes a0 = a.lfo[0], a1 = a.lfo[1], b0 = b.lfo[0], b1 = b.lfo[1];
+        for (int i = 0; i < numOs; ++i)
+        {
+            MD drawA[2], drawB[2];
+            put (ka.lfoX[0], i, a0.step (drawA[0]));
+            put (ka.lfoX[1], i, a1.step (drawA[1]));
+            ka.glide (i);
+            put (kb.lfoX[0], i, b0.step (drawB[0]));
+            put (kb.lfoX[1], i, b1.step (drawB[1]));
+            kb.glide (i);
+            const MP drawAt[2] { joined (toFloatMask (drawA[0]), toFloatMask (drawB[0])),
+                                 joined (toFloatMask (drawA[1]), toFloatMask (drawB[1])) };
+            floats (i, drawAt, ka, kb);
+        }
+        a.lfo[0] = a0;
+        a.lfo[1] = a1;
+        b.lfo[0] = b0;
+        b.lfo[1] = b1;
 #endif
-        {
-            LfoLanes a0 = a.lfo[0], a1 = a.lfo[1], b0 = b.lfo[0], b1 = b.lfo[1];
-            for (int i = 0; i < numOs; ++i)
-            {
-                MD drawA[2], drawB[2];
-                a.phases (i, a0, a1, drawA);
-                b.phases (i, b0, b1, drawB);
-                const MP drawAt[2] { joined (toFloatMask (drawA[0]), toFloatMask (drawB[0])),
-                                     joined (toFloatMask (drawA[1]), toFloatMask (drawB[1])) };
-                floats (i, drawAt);
-            }
-            a.lfo[0] = a0;
-            a.lfo[1] = a1;
-            b.lfo[0] = b0;
-            b.lfo[1] = b1;
-        }
+        a.keepGlide (ka);
+        b.keepGlide (kb);
         // the halves back to their quads, for finish
         for (int m = 0; m < numSmoothed; ++m)
         {
@@ -266,7 +271,9 @@ private:
         put (outB, i, highOf (v));
     }
 
-    HWY_INLINE void floats (int i, const MP (&drawAt)[2]) noexcept
+    // ka and kb hold where the quads' outputs go
+    HWY_INLINE void floats (int i, const MP (&drawAt)[2], const Recurrences::Chains& ka,
+                            const Recurrences::Chains& kb) noexcept
     {
         const Work &wa = a.w, &wb = b.w;
         for (int m = 0; m < numMoving;)
@@ -295,21 +302,21 @@ private:
             if (any (drawAt[k]))
                 lfoHold[k] = hn::IfThenElse (drawAt[k], randomBipolar (rng, drawAt[k]), lfoHold[k]);
             if (holdA[k])
-                put (wa.lfoHold[k], i, lowOf (lfoHold[k]));
+                put (ka.lfoHoldOut[k], i, lowOf (lfoHold[k]));
             if (holdB[k])
-                put (wb.lfoHold[k], i, highOf (lfoHold[k]));
+                put (kb.lfoHoldOut[k], i, highOf (lfoHold[k]));
         }
 
         if (thumping)
         {
             thump = hn::IfThenElse (thumpOn, thump * thumpDecay, thump);
-            putBoth (wa.thump, wb.thump, i, thump);
+            putBoth (ka.thumpOut, kb.thumpOut, i, thump);
         }
 
         const VP r = randomBipolar (rng, hn::FirstN (DP(), 2 * L));
         noise = noise + (r - noise) * hn::Set (DP(), 0.45f);
-        putBoth (wa.draw, wb.draw, i, r);
-        putBoth (wa.noise, wb.noise, i, noise);
+        putBoth (ka.drawOut, kb.drawOut, i, r);
+        putBoth (ka.noiseOut, kb.noiseOut, i, noise);
 
         for (int e = 0; e < 2; ++e)
         {
@@ -317,14 +324,14 @@ private:
             {
                 const VP next = hn::IfThenElseZero (active[e], level[e] + (envTarget[e] - level[e]) * rate[e]);
                 level[e] = hn::IfThenElse (envOn[e], next, level[e]);
-                put (a.levelOut (e), i, lowOf (level[e]));
-                put (b.levelOut (e), i, highOf (level[e]));
+                put (ka.levelOut[e], i, lowOf (level[e]));
+                put (kb.levelOut[e], i, highOf (level[e]));
             }
         }
         if (gating)
         {
             gate = hn::IfThenElse (gateOn, gate + (gateTarget - gate) * gateCoeff, gate);
-            putBoth (wa.gate, wb.gate, i, gate);
+            putBoth (ka.gateOut, kb.gateOut, i, gate);
         }
     }
 

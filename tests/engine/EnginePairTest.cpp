@@ -36,6 +36,8 @@ struct PairCase
     bool mainSideBySide = true;
     bool crossingSideBySide = true;
     bool keys = false;                         // notes from the keys over the sequence
+    bool lfoSyncDiffers = false;               // track 1's LFO 1 free in the main engine, synced in the
+                                               // crossing one; track 2's synced in both
 };
 
 void PrintTo (const PairCase& c, std::ostream* os) { *os << c.name; }
@@ -54,6 +56,22 @@ struct Crossing
         mainValues = values;
         crossingValues = values;
         crossingValues[(size_t) paramIndex (1, kOsc1Wave)] = values[(size_t) paramIndex (1, kOsc1Wave)] >= 1.0f ? 0.0f : 2.0f;
+        if (c.lfoSyncDiffers)
+        {
+            // held draws on the cutoff, so the phases' wraps and the draws they call for are heard
+            for (auto* v : { &mainValues, &crossingValues })
+            {
+                for (int t : { 1, 2 })
+                {
+                    (*v)[(size_t) paramIndex (t, kLfo1Wave)] = 5.0f;
+                    (*v)[(size_t) paramIndex (t, kLfo1Dest)] = (float) voice::destCutoff;
+                    (*v)[(size_t) paramIndex (t, kLfo1Depth)] = 0.5f;
+                    (*v)[(size_t) paramIndex (t, kLfo1Rate)] = 37.0f;
+                    (*v)[(size_t) paramIndex (t, kLfo1Sync)] = 3.0f; // 1/16
+                }
+            }
+            mainValues[(size_t) paramIndex (1, kLfo1Sync)] = 0.0f; // free: the main quad runs a mix
+        }
         const juce::MidiBuffer none;
         const Transport transport;
         for (auto* e : { main.get(), crossing.get() })
@@ -149,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P (
         // one engine's alone, and the one the crossing engine renders past the main one's
         // count takes nothing.
         PairCase { "unequalSubBlockCounts", 13, { 100, 512, 23, 64 }, 5, { true, false, true, true }, true, true, true },
+        PairCase { "lfoFreeInOneEngineSyncedInTheOther", 13, { 512, 100 }, 0, { true, false, true, true }, true, true, false, true },
         PairCase { "mainVoicesRenderAlone", 11, { 512, 100 }, 0, { true, false, false, true }, false, true },
         PairCase { "crossingVoicesRenderAlone", 32, { 100, 512 }, 3, { false, false, true, true }, true, false, true }),
     [] (const ::testing::TestParamInfo<PairCase>& info) { return info.param.name; });
