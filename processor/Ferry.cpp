@@ -166,7 +166,14 @@ void holdPadCorners (const std::array<float, 4>& w, int& s0, int& s1) noexcept
 }
 
 //==============================================================================
-Ferry::Ferry()
+MappingMemo::MappingMemo (float (*mapping) (int, float)) noexcept : map (mapping)
+{
+    for (int i = 0; i < vesk::pelquen::kNumParams; ++i)
+        to[(size_t) i] = map (i, 0.0f); // from holds the bits of 0.0f
+}
+
+//==============================================================================
+Ferry::Ferry() : knobOfValue (toKnob), mainValueOfKnob (fromKnob), secondValueOfKnob (fromKnob)
 {
     modes.resize ((size_t) kNumParams);
     for (int i = 0; i < kNumParams; ++i)
@@ -175,8 +182,8 @@ Ferry::Ferry()
         v.assign ((size_t) kNumParams, 0.0f);
     for (auto& v : active)
         v.assign ((size_t) kNumParams, 0.0f);
-    // The knob ranges are built on first use; do it here, not on the audio thread.
-    (void) toKnob (0, 0.0f);
+    // The knob ranges are built on first use: the memos above did it here, not on the
+    // audio thread.
 }
 
 void Ferry::hand (int k, const float* knobs)
@@ -236,7 +243,7 @@ float Ferry::morph (Values& values, Values& crossingValues, Values& knobNow, Val
                     Values& morphSecond, const BlockTime& time) noexcept
 {
     for (int i = 0; i < kNumParams; ++i)
-        knobNow[(size_t) i] = toKnob (i, values[(size_t) i]);
+        knobNow[(size_t) i] = knobOfValue (i, values[(size_t) i]);
 
     takeShores();
 
@@ -263,8 +270,8 @@ float Ferry::morph (Values& values, Values& crossingValues, Values& knobNow, Val
     {
         if (modes[(size_t) i] == kKeepKnob)
             continue;
-        values[(size_t) i] = fromKnob (i, morphMain[(size_t) i]);
-        crossingValues[(size_t) i] = fromKnob (i, morphSecond[(size_t) i]);
+        values[(size_t) i] = mainValueOfKnob (i, morphMain[(size_t) i]);
+        crossingValues[(size_t) i] = secondValueOfKnob (i, morphSecond[(size_t) i]);
     }
     return g;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vesk::pelquen
@@ -22,6 +23,30 @@ using Values = std::array<float, vesk::pelquen::kNumParams>;
 constexpr int kNumShores = 8;
 
 // How ZUVUVI treats a parameter.
+// A knob mapping's last answer per parameter: most values hold from block to block, and
+// the mappings are pure, so an input with the same bits gives the same answer.
+struct MappingMemo
+{
+    explicit MappingMemo (float (*mapping) (int, float)) noexcept;
+    float operator() (int index, float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        auto& seen = from[(size_t) index];
+        if (bits != seen)
+        {
+            seen = bits;
+            to[(size_t) index] = map (index, x);
+        }
+        return to[(size_t) index];
+    }
+
+private:
+    float (*map) (int, float);
+    std::array<std::uint32_t, vesk::pelquen::kNumParams> from {};
+    std::array<float, vesk::pelquen::kNumParams> to {};
+};
+
 enum CrossMode : int
 {
     kKeepKnob = 0,    // the engines keep the knob value
@@ -114,6 +139,9 @@ struct Ferry
     std::int32_t mainCorner = 0;                          // audio thread
     std::int32_t secondCorner = 1;                        // audio thread
     double tidePhase = 0.0;                               // audio thread
+    MappingMemo knobOfValue;                              // audio thread
+    MappingMemo mainValueOfKnob;                          // audio thread
+    MappingMemo secondValueOfKnob;                        // audio thread
 
     // Audio thread stores once per block (relaxed); the ZUVUVI strip and the editor read.
     std::atomic<float> shownPos { 0.0f };
