@@ -87,6 +87,17 @@ void finishLanes (Voice* const* voices, const bool* rendering, float* const* out
         high[l] = rendering[l] ? &voices[l]->halfBandHigh : nullptr;
         low[l] = rendering[l] ? &voices[l]->halfBandLow : nullptr;
     }
+    int count = 0;
+    for (int l = 0; l < L; ++l)
+        count += rendering[l] ? 1 : 0;
+    if (count <= 2)
+    {
+        halveApart (high, low, output, outs, numSamples);
+        for (int l = 0; l < L; ++l)
+            if (rendering[l])
+                voices[l]->peak = std::max (peaks[l], voices[l]->peak * 0.93f);
+        return;
+    }
     float* const mid = scratch;                                  // [2 numSamples][lane]
     float* const last = mid + (2 * Voice::maxSubBlock + 4) * L;  // [numSamples][lane]
     float* const work = last + (Voice::maxSubBlock + 4) * L;

@@ -56,19 +56,23 @@ struct AllLanes
 // With one or two lanes rendering, three quarters or half of every wide vector would be
 // idle lanes' arithmetic: the rendering lanes' values are packed into whole vectors, several
 // samples more to a vector, and spread back on the way out (zeros in the idle lanes, what
-// they give from their zeros). Each value meets the same operations as in AllLanes.
-template <int k>
+// they give from their zeros). Each value meets the same operations as in AllLanes. D: the
+// floats, or the doubles of the oscillators' phases.
+template <int k, class D = DW>
 struct PackedLanes
 {
+    using T = hn::TFromD<D>;
+    using V = hn::Vec<D>;
     static constexpr bool packed = true;
-    static constexpr int N = (int) hn::MaxLanes (DW());
+    static constexpr int N = (int) hn::MaxLanes (D());
     static constexpr int sources = L / k;      // wide vectors per packed one
     static constexpr int part = N / sources;   // packed values each of them gives
     static_assert (N >= 2 * L && N % sources == 0 && part % k == 0, "whole samples per part");
-    using Idx = decltype (hn::SetTableIndices (DW(), (const std::int32_t*) nullptr));
+    using Index = hwy::MakeSigned<T>;
+    using Idx = decltype (hn::SetTableIndices (D(), (const Index*) nullptr));
 
     Idx in, out[sources];
-    MW rendering;
+    hn::Mask<D> rendering;
 
     explicit PackedLanes (const bool* lanesRendering) noexcept
     {
@@ -76,11 +80,11 @@ struct PackedLanes
         for (int l = 0; l < L; ++l)
             if (lanesRendering[l])
                 which[count++] = l;
-        alignas (64) std::int32_t idx[N];
+        alignas (64) Index idx[N];
         // a part's value e: sample e / k, the (e % k)th rendering lane
         for (int e = 0; e < N; ++e)
             idx[e] = ((e % part) / k) * L + which[(e % part) % k];
-        in = hn::SetTableIndices (DW(), idx);
+        in = hn::SetTableIndices (D(), idx);
         for (int s = 0; s < sources; ++s)
         {
             for (int p = 0; p < N; ++p)
@@ -90,42 +94,43 @@ struct PackedLanes
                     ++j;
                 idx[p] = s * part + (p / L) * k + j; // idle lanes are cleared
             }
-            out[s] = hn::SetTableIndices (DW(), idx);
+            out[s] = hn::SetTableIndices (D(), idx);
         }
-        alignas (64) float on[N];
+        alignas (64) T on[N];
         for (int p = 0; p < N; ++p)
-            on[p] = lanesRendering[p % L] ? 1.0f : 0.0f;
-        rendering = hn::Load (DW(), on) > hn::Zero (DW());
+            on[p] = lanesRendering[p % L] ? T (1) : T (0);
+        rendering = hn::Load (D(), on) > hn::Zero (D());
     }
 
     int span() const noexcept { return N / k; }
 
-    VW pack (const float* from) const noexcept
+    V pack (const T* from) const noexcept
     {
-        VW v = hn::TableLookupLanes (hn::LoadU (DW(), from + (sources - 1) * N), in);
+        V v = hn::TableLookupLanes (hn::LoadU (D(), from + (sources - 1) * N), in);
         for (int s = sources - 2; s >= 0; --s)
-            v = hn::IfThenElse (hn::FirstN (DW(), (std::size_t) ((s + 1) * part)),
-                                hn::TableLookupLanes (hn::LoadU (DW(), from + s * N), in), v);
+            v = hn::IfThenElse (hn::FirstN (D(), (std::size_t) ((s + 1) * part)),
+                                hn::TableLookupLanes (hn::LoadU (D(), from + s * N), in), v);
         return v;
     }
-    VW load (const float* a, int i) const noexcept { return pack (a + i * L); }
+    V load (const T* a, int i) const noexcept { return pack (a + i * L); }
     // a modulation run, which may be one of the plain ones: those need no packing
-    VW loadRun (const float* a, int i) const noexcept
+    V loadRun (const T* a, int i) const noexcept
     {
         if (a == plain.zeros)
-            return hn::Zero (DW());
+            return hn::Zero (D());
         if (a == plain.ones)
-            return wide (1.0f);
+            return hn::Set (D(), T (1));
         return load (a, i);
     }
-    void store (float* a, int i, VW v) const noexcept
+    void store (T* a, int i, V v) const noexcept
     {
         for (int s = 0; s < sources; ++s)
-            hn::StoreU (hn::IfThenElseZero (rendering, hn::TableLookupLanes (v, out[s])), DW(), a + i * L + s * N);
+            hn::StoreU (hn::IfThenElseZero (rendering, hn::TableLookupLanes (v, out[s])), D(), a + i * L + s * N);
     }
-    // every source vector alike: one look-up
-    VW lanes (const Four& f) const noexcept { return hn::TableLookupLanes (f.w(), in); }
-    MW mask (const Flag& f) const noexcept { return lanes (f.f) > hn::Zero (DW()); }
+    // every source vector alike (four lanes repeated): one look-up
+    V lanes (V repeated) const noexcept { return hn::TableLookupLanes (repeated, in); }
+    V lanes (const Four& f) const noexcept { return lanes (f.w()); }
+    hn::Mask<D> mask (const Flag& f) const noexcept { return lanes (f.f) > hn::Zero (D()); }
 };
 
 // others: some LFO aims at resonance, drive, noise or AMP; cutoffs: at either cutoff. Where

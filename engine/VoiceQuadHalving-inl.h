@@ -111,6 +111,110 @@ void halve (HalfBand* const (&bands)[L], const float* in, float* out, int numOut
         if (bands[l] != nullptr)
             bands[l]->writeIndex = 0;
 }
+
+// ---------------------------------------------------------------------------------------
+// With one or two lanes rendering, most of the four-lane sums above are idle lanes'. Each
+// rendering lane then runs on its own: its history and input side by side in one run, whole
+// vectors of its outputs at a time, the taps in the same order as above.
+
+namespace apart
+{
+constexpr int N = (int) hn::MaxLanes (DW());
+constexpr int taps = HalfBand::numTaps;
+// A run: the history, then up to maxOsSamples inputs, then room for whole vectors.
+constexpr int runFloats = (taps + Voice::maxOsSamples + 2 * N + 2 * N - 1) / (2 * N) * (2 * N) + 2 * N;
+
+// numOut outputs from the run of 31 history samples and 2 * numOut inputs into out (room
+// for whole vectors); out[j] = sum over k of coeffs[k] * run[2j + 2 + k].
+inline void halveRun (const float* run, float* out, int numOut) noexcept
+{
+    const DW d;
+    alignas (64) float even[runFloats / 2], odd[runFloats / 2];
+    for (int m = 0; m < runFloats / 2; m += N)
+    {
+        const VW lo = hn::Load (d, run + 2 * m), hi = hn::Load (d, run + 2 * m + N);
+        hn::Store (hn::ConcatEven (d, hi, lo), d, even + m);
+        hn::Store (hn::ConcatOdd (d, hi, lo), d, odd + m);
+    }
+    const float* coeffs = HalfBand::coefficients();
+    VW c[liveTaps.count];
+    for (int t = 0; t < liveTaps.count; ++t)
+        c[t] = wide (coeffs[liveTaps.k[t]]);
+    for (int j = 0; j < numOut; j += N)
+    {
+        VW acc = hn::Zero (d);
+        for (int t = 0; t < liveTaps.count; ++t)
+        {
+            const int k = liveTaps.k[t];
+            const float* src = ((k & 1) == 0 ? even : odd) + j + 1 + k / 2;
+            acc = acc + c[t] * hn::LoadU (d, src);
+        }
+        hn::StoreU (acc, d, out + j);
+    }
+}
+
+// The band's 31 history samples into the start of a run, and the run's newest 31 (of
+// numIn inputs) back as the history, from writeIndex 0 (first copy only, as above).
+inline void historyIn (const HalfBand& band, float* run) noexcept
+{
+    for (int k = 0; k < taps; k += N)
+    {
+        const int at = std::min (k, taps - N);
+        hn::StoreU (hn::LoadU (DW(), band.history + band.writeIndex + at), DW(), run + at);
+    }
+}
+inline void historyOut (HalfBand& band, const float* run, int numIn) noexcept
+{
+    for (int k = 0; k < taps; k += N)
+    {
+        const int at = std::min (k, taps - N);
+        hn::StoreU (hn::LoadU (DW(), run + numIn + at), DW(), band.history + at);
+    }
+    band.writeIndex = 0;
+}
+// Zeros from `from` to the end of a run, which the last whole vectors of a sum read.
+inline void clearFrom (float* run, int from) noexcept
+{
+    for (int p = from; p < runFloats; p += N)
+        hn::StoreU (hn::Zero (DW()), DW(), run + std::min (p, runFloats - N));
+}
+} // namespace apart
+
+// Both halvings of the rendering lanes (high and low, null where a lane does not render)
+// from `in` ([4 numSamples][lane]) into outs[lane] (numSamples each).
+inline void halveApart (HalfBand* const (&high)[L], HalfBand* const (&low)[L], const float* in, float* const* outs,
+                        int numSamples) noexcept
+{
+    using namespace apart;
+    const int numIn = Voice::oversampling * numSamples;
+    // every lane's input on its own, whole vectors of samples at a time
+    alignas (64) float first[L][runFloats];
+    int i = 0;
+    for (; i < numIn; i += N)
+    {
+        VW v[L];
+        hn::LoadInterleaved4 (DW(), in + i * L, v[0], v[1], v[2], v[3]);
+        for (int l = 0; l < L; ++l)
+            if (high[l] != nullptr)
+                hn::StoreU (v[l], DW(), first[l] + taps + i);
+    }
+    for (int l = 0; l < L; ++l)
+    {
+        if (high[l] == nullptr)
+            continue;
+        alignas (64) float second[runFloats];
+        alignas (64) float last[Voice::maxSubBlock + N];
+        clearFrom (first[l], taps + i);
+        historyIn (*high[l], first[l]);
+        halveRun (first[l], second + taps, 2 * numSamples);
+        clearFrom (second, taps + (2 * numSamples + N - 1) / N * N);
+        historyOut (*high[l], first[l], numIn);
+        historyIn (*low[l], second);
+        halveRun (second, last, numSamples);
+        historyOut (*low[l], second, 2 * numSamples);
+        std::copy (last, last + numSamples, outs[l]);
+    }
+}
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();
 #endif // HWY_TARGET != HWY_SCALAR

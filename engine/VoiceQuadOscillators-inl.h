@@ -8,6 +8,7 @@
 #define VESK_ENGINE_VOICE_QUAD_OSCILLATORS_INL_H_
 #endif
 
+#include "engine/VoiceQuadFilterInputs-inl.h"
 #include "engine/VoiceQuadState-inl.h"
 
 #if HWY_TARGET != HWY_SCALAR
@@ -167,10 +168,60 @@ HWY_INLINE void splitGroup (hn::Vec<D> both, VD (&each)[osc::groupSamples]) noex
     }
 }
 
+// 8. The three phases, four lanes a sample; with SYNC oscillator 2 restarts at the exact
+// point oscillator 1 wrapped.
+struct Phases
+{
+    VD p1, p2, ps;
+    MD sync;
+    bool synced;
+
+    Phases (const Consts& c, const State& st) noexcept
+        : p1 (st.p1.v()), p2 (st.p2.v()), ps (st.ps.v()), sync (c.sync.d()), synced (c.sync.any)
+    {
+    }
+    // x - 1 where x >= 1. The subtraction runs beside the compare and a blend picks: the
+    // compiler would make it an add masked by the compare, which waits for the compare.
+    static HWY_INLINE VD wrap (VD x, MD& wrapped) noexcept
+    {
+        const VD one = allD (1.0);
+        VD less = x - one;
+#if defined(__GNUC__) && HWY_ARCH_X86
+        for (auto& q : less.p)
+            asm ("" : "+v"(q.raw));
+#endif
+        wrapped = x >= one;
+        return select (wrapped, less, x);
+    }
+    HWY_INLINE void step (VD inc1, VD inc2) noexcept
+    {
+        const VD half = allD (0.5);
+        MD wrap1, wrap2, wrapS;
+        p1 = wrap (p1 + inc1, wrap1);
+        VD next2 = p2 + inc2;
+        if (synced)
+        {
+            const MD restart = wrap1 & sync;
+            if (any (restart))
+                next2 = select (restart, (p1 / maxD (inc1, 1e-9)) * inc2, next2);
+        }
+        // next2 stays under 2 (a phase under 1 plus at most 0.45, or a restart under 1), so
+        // where it wraps its whole part is 1: no floor on the chain.
+        p2 = wrap (next2, wrap2);
+        ps = wrap (ps + inc1 * half, wrapS);
+    }
+    void keep (State& st) const noexcept
+    {
+        storeD (p1, st.p1.x);
+        storeD (p2, st.p2.x);
+        storeD (ps, st.ps.x);
+    }
+};
+
 // still: the increments are the same every sample (read once); widthsStill: the pulse
 // widths are.
 template <bool still, bool widthsStill>
-inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int numOs) noexcept
+inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int from, int numOs) noexcept
 {
     using namespace osc;
     const DW2 d;
@@ -185,19 +236,17 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
         s2[p] = { pulse2.mask (p), tri2.mask (p), c.shape2.hasPulse, c.shape2.hasStep, c.shape2.hasTri };
         noise[p] = hn::DemoteTo (dh, noise2.part (p)) > hn::Zero (dh);
     }
-    const bool noisy = c.osc2Noise.any, synced = c.sync.any;
+    const bool noisy = c.osc2Noise.any;
     const Pattern pw1Still (w.pw1), pw2Still (w.pw2);
     const VW2 wideHalf = hn::Set (d, 0.5);
 
-    VD p1 = st.p1.v(), p2 = st.p2.v(), ps = st.ps.v();
-    const MD sync = c.sync.d();
-    const VD one = allD (1.0), half = allD (0.5);
+    Phases ph (c, st);
+    const VD half = allD (0.5);
     const VD inc1Still = clampD (toDouble (at (w.inc1, 0)), 1e-7, 0.45);
     const VD inc2Still = clampD (toDouble (at (w.inc2, 0)), 1e-7, 0.45);
-    for (int i = 0; i < numOs; i += groupSamples)
+    for (int i = from; i < numOs; i += groupSamples)
     {
-        // 8. phases, sample by sample; with SYNC oscillator 2 restarts at the exact point
-        // oscillator 1 wrapped. A sample past the run (the last group's) holds zeros.
+        // 8. phases, sample by sample. A sample past the run (the last group's) holds zeros.
         VD t1[groupSamples], t2[groupSamples], ts[groupSamples], dt1[groupSamples], dt2[groupSamples];
         // Two samples to a vector: their increments converted and clamped at once.
         VW2 wideInc1 = hn::Zero (d), wideInc2 = hn::Zero (d);
@@ -220,24 +269,10 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
             }
             const VD inc1 = still ? inc1Still : wideIncs ? dt1[k] : clampD (toDouble (at (w.inc1, i + k)), 1e-7, 0.45);
             const VD inc2 = still ? inc2Still : wideIncs ? dt2[k] : clampD (toDouble (at (w.inc2, i + k)), 1e-7, 0.45);
-            p1 = p1 + inc1;
-            const MD wrap1 = p1 >= one;
-            p1 = select (wrap1, p1 - one, p1);
-            VD next2 = p2 + inc2;
-            if (synced)
-            {
-                const MD restart = wrap1 & sync;
-                if (any (restart))
-                    next2 = select (restart, (p1 / maxD (inc1, 1e-9)) * inc2, next2);
-            }
-            // next2 stays under 2 (a phase under 1 plus at most 0.45, or a restart under 1), so
-            // where it wraps its whole part is 1: no floor on the chain.
-            p2 = select (next2 >= one, next2 - one, next2);
-            ps = ps + inc1 * half;
-            ps = select (ps >= one, ps - one, ps);
-            t1[k] = p1;
-            t2[k] = p2;
-            ts[k] = ps;
+            ph.step (inc1, inc2);
+            t1[k] = ph.p1;
+            t2[k] = ph.p2;
+            ts[k] = ph.ps;
             dt1[k] = inc1;
             dt2[k] = inc2;
         }
@@ -256,17 +291,120 @@ inline void runOscillatorsAs (const Consts& c, State& st, const Work& w, int num
             hn::StoreU (hn::DemoteTo (dh, subShape (gather (ts, p), inc1 * wideHalf)), dh, w.sub + e);
         }
     }
-    storeD (p1, st.p1.x);
-    storeD (p2, st.p2.x);
-    storeD (ps, st.ps.x);
+    ph.keep (st);
+}
+
+// With one or two lanes rendering, most of a group's shape arithmetic is idle lanes': the
+// phases run as above for whole spans of samples, and the rendering lanes' phases, increments
+// and widths are packed (PackedLanes) for the shapes, every value through the same
+// operations. Gives where it stopped.
+template <bool still, bool widthsStill, int k>
+inline int runOscillatorsPacked (const Consts& c, State& st, const Work& w, int numOs) noexcept
+{
+    using namespace osc;
+    const PackedLanes<k> pf (c.rendering);
+    const PackedLanes<k, DW2> pd (c.rendering);
+    const int step = pf.span(), halfStep = pd.span(); // a float vector's samples, a double one's
+    const int end = numOs / step * step;
+    if (end == 0)
+        return 0;
+    const DHalf dh;
+    const DW2 d;
+
+    alignas (64) double t1[Voice::maxOsSamples * L], t2[Voice::maxOsSamples * L], ts[Voice::maxOsSamples * L];
+    Phases ph (c, st);
+    const VD inc1Still = clampD (toDouble (at (w.inc1, 0)), 1e-7, 0.45);
+    const VD inc2Still = clampD (toDouble (at (w.inc2, 0)), 1e-7, 0.45);
+    for (int i = 0; i < end; ++i)
+    {
+        ph.step (still ? inc1Still : clampD (toDouble (at (w.inc1, i)), 1e-7, 0.45),
+                 still ? inc2Still : clampD (toDouble (at (w.inc2, i)), 1e-7, 0.45));
+        storeD (ph.p1, t1 + i * L);
+        storeD (ph.p2, t2 + i * L);
+        storeD (ph.ps, ts + i * L);
+    }
+    ph.keep (st);
+
+    // Four lanes' values repeated over a double vector, packed.
+    auto packed = [&] (const VD& four) {
+        alignas (64) double x[2 * L];
+        storeD (four, x);
+        storeD (four, x + L);
+        return pd.lanes (hn::Load (d, x));
+    };
+    auto packedOf = [&] (const float* four) { return packed (toDouble (hn::LoadU (DF(), four))); };
+    auto on = [&] (const float* four) { return packedOf (four) > hn::Zero (d); };
+    const Shape s1 { on (c.pulse1.f.x), on (c.tri1.f.x), c.shape1.hasPulse, c.shape1.hasStep, c.shape1.hasTri };
+    const Shape s2 { on (c.pulse2.f.x), on (c.tri2.f.x), c.shape2.hasPulse, c.shape2.hasStep, c.shape2.hasTri };
+    const bool noisy = c.osc2Noise.any;
+    const MW noise = pf.mask (c.osc2Noise);
+    const VW2 inc1Packed = packed (inc1Still), inc2Packed = packed (inc2Still);
+    const VW2 pw1Still = packedOf (w.pw1), pw2Still = packedOf (w.pw2);
+    const VW2 lo = hn::Set (d, 1e-7), hi = hn::Set (d, 0.45), wideHalf = hn::Set (d, 0.5);
+    // the lower or upper half of a packed float vector, in doubles
+    auto half = [&] (VW v, int h) {
+        const hn::Half<DW> dhw;
+        return hn::PromoteTo (d, h == 0 ? hn::LowerHalf (dhw, v) : hn::UpperHalf (dhw, v));
+    };
+    for (int i = 0; i < end; i += step)
+    {
+        VW incs1 {}, incs2 {}, widths1 {}, widths2 {};
+        if (! still)
+        {
+            incs1 = pf.load (w.inc1, i);
+            incs2 = pf.load (w.inc2, i);
+        }
+        if (! widthsStill)
+        {
+            if (s1.hasPulse)
+                widths1 = pf.load (w.pw1, i);
+            if (s2.hasPulse)
+                widths2 = pf.load (w.pw2, i);
+        }
+        hn::Vec<DHalf> o1[2], o2[2], sub[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            const int at = i + h * halfStep;
+            const VW2 inc1 = still ? inc1Packed : hn::Min (hn::Max (half (incs1, h), lo), hi);
+            const VW2 inc2 = still ? inc2Packed : hn::Min (hn::Max (half (incs2, h), lo), hi);
+            const VW2 w1 = ! s1.hasPulse ? hn::Zero (d) : widthsStill ? pw1Still : half (widths1, h);
+            const VW2 w2 = ! s2.hasPulse ? hn::Zero (d) : widthsStill ? pw2Still : half (widths2, h);
+            o1[h] = hn::DemoteTo (dh, shape (s1, pd.load (t1, at), inc1, w1));
+            o2[h] = hn::DemoteTo (dh, shape (s2, pd.load (t2, at), inc2, w2));
+            sub[h] = hn::DemoteTo (dh, subShape (pd.load (ts, at), inc1 * wideHalf));
+        }
+        pf.store (w.o1, i, hn::Combine (DW(), o1[1], o1[0]));
+        const VW both2 = hn::Combine (DW(), o2[1], o2[0]);
+        pf.store (w.o2, i, noisy ? hn::IfThenElse (noise, wide (1.6f) * pf.load (w.noise, i), both2) : both2);
+        pf.store (w.sub, i, hn::Combine (DW(), sub[1], sub[0]));
+    }
+    return end;
+}
+
+template <bool still, bool widthsStill>
+inline void runOscillatorsOver (const Consts& c, State& st, const Work& w, int numOs) noexcept
+{
+    int from = 0;
+    if constexpr (hn::MaxLanes (osc::DW2()) >= 2 * L)
+    {
+        int count = 0;
+        for (int l = 0; l < L; ++l)
+            count += c.rendering[l] ? 1 : 0;
+        if (count == 1)
+            from = runOscillatorsPacked<still, widthsStill, 1> (c, st, w, numOs);
+        else if (count == 2)
+            from = runOscillatorsPacked<still, widthsStill, 2> (c, st, w, numOs);
+    }
+    if (from < numOs)
+        runOscillatorsAs<still, widthsStill> (c, st, w, from, numOs);
 }
 
 HWY_NOINLINE void runOscillators (const Consts& c, State& st, const Work& w, int numOs) noexcept
 {
     if (st.incStill)
-        st.pwStill ? runOscillatorsAs<true, true> (c, st, w, numOs) : runOscillatorsAs<true, false> (c, st, w, numOs);
+        st.pwStill ? runOscillatorsOver<true, true> (c, st, w, numOs) : runOscillatorsOver<true, false> (c, st, w, numOs);
     else
-        st.pwStill ? runOscillatorsAs<false, true> (c, st, w, numOs) : runOscillatorsAs<false, false> (c, st, w, numOs);
+        st.pwStill ? runOscillatorsOver<false, true> (c, st, w, numOs) : runOscillatorsOver<false, false> (c, st, w, numOs);
 }
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();

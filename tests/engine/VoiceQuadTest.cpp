@@ -154,6 +154,35 @@ std::vector<LaneCase> laneCases()
               set (v, 3, kLfo2Rate, 45.0f);
           },
           { true, false, false, true } },
+        { "twoLanesPulseSyncAndMovingPitch",
+          [] (Voice::Values& v) {
+              // the inner lanes alone: PULSE under a PW LFO, SYNC onto a PULSE that moves,
+              // TRI, and increments moved by a pitch LFO, beside idle lanes set far apart
+              set (v, 1, kOsc1Wave, 1.0f); // PULSE
+              set (v, 1, kOsc1Pw, 0.3f);
+              set (v, 1, kOsc2Wave, 1.0f);
+              set (v, 1, kOsc2Tune, 7.0f);
+              set (v, 1, kSync, 1.0f);
+              set (v, 1, kSub, 0.6f);
+              set (v, 1, kLfo1Dest, 2.0f); // PW
+              set (v, 1, kLfo1Depth, 0.7f);
+              set (v, 1, kLfo1Rate, 30.0f);
+              set (v, 2, kOsc1Wave, 2.0f); // TRI
+              set (v, 2, kOsc2Wave, 1.0f);
+              set (v, 2, kLfo1Dest, 0.0f); // PITCH
+              set (v, 2, kLfo1Depth, 0.5f);
+              set (v, 2, kLfo1Rate, 12.0f);
+              set (v, 2, kLfo2Dest, 1.0f); // OSC 2
+              set (v, 2, kLfo2Depth, 0.4f);
+              set (v, 2, kLfo2Rate, 9.0f);
+              for (int t : { 0, 3 })
+              {
+                  set (v, t, kOsc1Wave, 1.0f);
+                  set (v, t, kOsc1Pw, 0.9f);
+                  set (v, t, kSync, 1.0f);
+              }
+          },
+          { false, true, true, false } },
         { "oneLaneNearTheFloatLimit",
           [] (Voice::Values& v) {
               // filter states and a VCA gain near the float limit in one lane
