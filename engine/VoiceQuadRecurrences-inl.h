@@ -215,10 +215,11 @@ public:
                 raw[j] = sm[j];
                 settled[j] = hn::Not (hn::FirstN (DF(), L));
                 moving[numMoving++] = j;
+                w.held->sm[j].covered = 0;
             }
             else
             {
-                fill (w.sm[j], sm[j], numOs);
+                fillHeld (w.sm[j], sm[j], numOs, w.held->sm[j]);
             }
         }
         st.filter2Moves = c.filter2Moves.any || moves (smFilter2);
@@ -264,17 +265,14 @@ public:
         // still creeps towards the target.
         if (gliding)
             firstPitch = toFloat (pitch + (targetNote - pitch) * glideCoeff);
-        else
-            fill (w.pitch, toFloat (pitch), numOs);
         pitchMoved = hn::Not (everyLane);
-        if (! thumping)
-            fill (w.thump, thump, numOs);
-        if (! gating)
-            fill (w.gate, gate, numOs);
-        if (! enveloping[0])
-            fill (w.fLevel, envelope[0].level, numOs);
-        if (! enveloping[1])
-            fill (w.aLevel, envelope[1].level, numOs);
+        // the values that hold still fill their arrays, unless the fill before still stands
+        HeldRecords& h = *w.held;
+        fillOrWrite (w.pitch, toFloat (pitch), ! gliding, h.pitch);
+        fillOrWrite (w.thump, thump, ! thumping, h.thump);
+        fillOrWrite (w.gate, gate, ! gating, h.gate);
+        fillOrWrite (w.fLevel, envelope[0].level, ! enveloping[0], h.fLevel);
+        fillOrWrite (w.aLevel, envelope[1].level, ! enveloping[1], h.aLevel);
     }
 
     // Samples i0..i1. The chains run in local copies, which stay in registers: the stores
@@ -494,6 +492,16 @@ private:
             lfoHold[j] = k.lfoHold[j];
             envelope[j].level = k.level[j];
         }
+    }
+
+    // A held value fills its array; a moving one is written sample by sample, which the
+    // array's record must forget.
+    void fillOrWrite (float* a, VF v, bool holds, Held& h) const noexcept
+    {
+        if (holds)
+            fillHeld (a, v, numOs, h);
+        else
+            h.covered = 0;
     }
 
     bool moves (int j) const noexcept { return std::find (moving, moving + numMoving, j) != moving + numMoving; }

@@ -163,6 +163,8 @@ public:
             sm[j] = joined (a.sm[j], b.sm[j]);
             moving[numMoving++] = j;
             movedAtAll[j] = true;
+            a.w.held->sm[j].covered = 0;
+            b.w.held->sm[j].covered = 0;
         }
         smoothCoeff = joined (a.smoothCoeff, b.smoothCoeff);
         for (int k = 0; k < 2; ++k)
@@ -187,6 +189,16 @@ public:
             rate[e] = joined (a.envelope[e].rate, b.envelope[e].rate);
             active[e] = joined (a.envelope[e].active, b.envelope[e].active);
         }
+        // what one quad moves is written sample by sample into the other's array too
+        HeldRecords &ha = *a.w.held, &hb = *b.w.held;
+        if (thumping)
+            ha.thump.covered = hb.thump.covered = 0;
+        if (gating)
+            ha.gate.covered = hb.gate.covered = 0;
+        if (enveloping[0])
+            ha.fLevel.covered = hb.fLevel.covered = 0;
+        if (enveloping[1])
+            ha.aLevel.covered = hb.aLevel.covered = 0;
         holdA[0] = a.c.lfo[0].shape.hold.any;
         holdA[1] = a.c.lfo[1].shape.hold.any;
         holdB[0] = b.c.lfo[0].shape.hold.any;

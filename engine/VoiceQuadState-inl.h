@@ -115,7 +115,24 @@ struct State
     bool pwStill = false;
 };
 
+// What a held array was last filled with: four lanes' values repeated over `covered`
+// samples (0: written otherwise since, or never filled).
+struct Held
+{
+    alignas (16) std::uint32_t bits[L];
+    int covered;
+};
+
+// The held arrays' records, one per array that the recurrences fill with a value held still.
+struct HeldRecords
+{
+    Held sm[numSmoothed], pitch, thump, gate, fLevel, aLevel;
+};
+
 // The per-sample hand-over between the passes, lane l of sample i at [i * L + l].
+// The arrays a held value fills sit at the scratch's end with their records, out of the
+// way of the decimators' use of its start, so a fill still in place from the sub-block
+// before need not be written again.
 struct Work
 {
     float* sm[numSmoothed];
@@ -124,26 +141,34 @@ struct Work
     float *modCut, *modRes, *modDrive, *modF2, *amp, *modNoise, *inc1, *inc2, *pw1, *pw2;
     float *o1, *o2, *sub;
     float *G, *a, *b, *f2G, *f2Gain, *vca;
+    HeldRecords* held;
+
+    static constexpr int heldArrays = numSmoothed + 5;
 
     explicit Work (float* scratch) noexcept
     {
         float* p = scratch;
         auto take = [&p] { float* r = p; p += stride; return r; };
-        for (auto& s : sm)
-            s = take();
         for (int k = 0; k < 2; ++k)
         {
             lfoX[k] = take();
             lfoHold[k] = take();
             lfoNow[k] = take();
         }
-        for (float** q : { &pitch, &thump, &noise, &draw, &fLevel, &aLevel, &gate, &modCut, &modRes, &modDrive, &modF2,
-                           &amp, &modNoise, &inc1, &inc2, &pw1, &pw2, &o1, &o2, &sub, &G, &a, &b, &f2G,
-                           &f2Gain, &vca })
+        for (float** q : { &noise, &draw, &modCut, &modRes, &modDrive, &modF2, &amp, &modNoise, &inc1, &inc2, &pw1,
+                           &pw2, &o1, &o2, &sub, &G, &a, &b, &f2G, &f2Gain, &vca })
             *q = take();
+        p = scratch + (VoiceQuad::scratchArrays - heldArrays - 1) * stride;
+        for (auto& s : sm)
+            s = take();
+        for (float** q : { &pitch, &thump, &gate, &fLevel, &aLevel })
+            *q = take();
+        held = reinterpret_cast<HeldRecords*> (take());
     }
 };
-static_assert (numSmoothed + 6 + 27 <= VoiceQuad::scratchArrays, "room for every pass's arrays");
+static_assert (6 + 21 + Work::heldArrays + 1 <= VoiceQuad::scratchArrays, "room for every pass's arrays");
+static_assert (sizeof (HeldRecords) <= stride * sizeof (float) && std::is_trivially_copyable_v<HeldRecords>,
+               "the records in one array, zeros meaning nothing held");
 
 inline VF at (const float* a, int i) noexcept { return hn::LoadU (DF(), a + i * L); }
 inline void put (float* a, int i, VF v) noexcept { hn::StoreU (v, DF(), a + i * L); }
@@ -411,6 +436,18 @@ inline void fill (float* a, VF v, int numOs) noexcept
     const VW x = wideLanes (four);
     for (int i = 0; i < numOs; i += wideStep())
         putW (a, i, x);
+}
+
+// fill, unless the array still holds v over numOs samples from an earlier fill.
+inline void fillHeld (float* a, VF v, int numOs, Held& h) noexcept
+{
+    const VU bits = hn::BitCast (DU(), v);
+    const int covered = (numOs + wideStep() - 1) / wideStep() * wideStep();
+    if (h.covered >= covered && hn::AllTrue (DU(), bits == hn::Load (DU(), h.bits)))
+        return;
+    fill (a, v, numOs);
+    hn::Store (bits, DU(), h.bits);
+    h.covered = covered;
 }
 
 // Whether a one-pole x += (target - x) * coeff stands still: x is its own next value.

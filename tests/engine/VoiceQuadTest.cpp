@@ -563,6 +563,73 @@ TEST (QuadLanes, SettingsMovedMidNoteReachTheirLane)
     }
 }
 
+// A value that holds still fills its lane's array once and keeps it there while it holds:
+// a value that moves away and comes back to the same bits must not find the old fill
+// standing in for the samples it moved through. The last bits of such a sample are all
+// that differ, so the lanes are held to the lone voice's exact bits here.
+TEST (QuadLanes, ValuesMovedAwayAndBackGiveTheVoiceAlonesBits)
+{
+    struct Move
+    {
+        int block, track, entry;
+        float value;
+    };
+    const Move moves[] = {
+        { 4, 0, kCutoff, 2000.0f }, // smoothed away, then back
+        { 6, 0, kCutoff, 150.0f },
+        { 9, 0, kCutoff, 2000.0f },
+        { 4, 1, kWeight, 0.7f },
+        { 7, 1, kWeight, 0.0f },
+        { 12, 1, kWeight, 0.7f },
+        { 5, 2, kLfo1Depth, 0.5f },
+        { 8, 2, kLfo1Depth, 0.0f },
+    };
+    auto values = vesk::test::defaultValues();
+    Voice alone[4] { Voice (31u), Voice (32u), Voice (33u), Voice (34u) };
+    for (int t = 0; t < 4; ++t)
+    {
+        alone[t].prepare (4.0 * outRate);
+        alone[t].trigger (values, t, 38 + 3 * t, 0.8f, false, false);
+    }
+    Voice quadVoices[4] { alone[0], alone[1], alone[2], alone[3] };
+    Voice* const lanes[4] { &quadVoices[0], &quadVoices[1], &quadVoices[2], &quadVoices[3] };
+    auto quad = std::make_unique<VoiceQuad>();
+    Voice::Block blocks[4];
+    const int lengths[] = { 16, 16, 5, 16 };
+    float os[Voice::maxOsSamples], outAlone[Voice::maxSubBlock], outQuads[4][Voice::maxSubBlock];
+    float* const outs[4] { outQuads[0], outQuads[1], outQuads[2], outQuads[3] };
+    Voice::Clock clock;
+    for (int block = 0; block < 160; ++block)
+    {
+        for (const auto& m : moves)
+            if (m.block == block)
+                set (values, m.track, m.entry, m.value);
+        // the gate and the envelopes move away and settle where they were
+        if (block == 60 || block == 100)
+            for (auto* voices : { alone, quadVoices })
+                voices[3].trigger (values, 3, 47, 0.8f, false, false);
+        const int n = lengths[block % (int) std::size (lengths)];
+        bool rendering[4];
+        for (int t = 0; t < 4; ++t)
+        {
+            rendering[t] = quadVoices[t].wantsRender (values, t);
+            if (rendering[t])
+                quadVoices[t].prepareBlock (values, t, clock, blocks[t]);
+        }
+        quad->render (lanes, blocks, rendering, 4 * n);
+        quad->finish (lanes, rendering, outs, n);
+        for (int t = 0; t < 4; ++t)
+        {
+            SCOPED_TRACE ("track " + std::to_string (t) + ", sub-block " + std::to_string (block));
+            if (! rendering[t])
+                quadVoices[t].skipRender (outQuads[t], n);
+            alone[t].process (values, t, clock, os, outAlone, n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (outQuads[t][i], outAlone[i]) << "sample " << i;
+        }
+    }
+}
+
 // Within a block the voices read their track's entries again only after a lock or a note
 // changed them: what changes mid-block (a trigless lock, a key gliding back with KEY tracking,
 // a new velocity) must sound as it does when every block is one sub-block long.
