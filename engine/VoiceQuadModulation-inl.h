@@ -139,6 +139,29 @@ inline OneShape oneShape (const LfoShape& s) noexcept
     return count == 1 ? static_cast<OneShape> (which) : OneShape::mixed;
 }
 
+// The filter inputs' view of the rendering lanes packed together (defined with that pass).
+template <int k, class D>
+struct PackedLanes;
+
+// Every lane's samples as they lie, for the shapes' loops.
+struct LanesAsTheyLie
+{
+    VW load (const float* a, int i) const noexcept { return atW (a, i); }
+};
+
+// An LFO's shape over whole spans of k rendering lanes packed together (idle lanes get
+// zeros); gives the sample it stopped at. value (view, i): the shape of sample i.
+template <int k, class Value>
+inline int lfoPacked (const bool* rendering, float* out, int numOs, Value value) noexcept
+{
+    const PackedLanes<k, DW> view (rendering);
+    const int span = view.span();
+    int i = 0;
+    for (; i + span <= numOs; i += span)
+        view.store (out + L, i, value (view, i));
+    return i;
+}
+
 // Calls fn with two compile-time flags: whether LFO 1 and LFO 2 take part. The sample
 // loops inside fn then carry no test of the LFOs that are left out.
 template <class Fn>
@@ -159,6 +182,9 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
     const int step = wideStep();
     const LfoReach reach (c, w, numOs);
     const VW four = wide (4.0f);
+    int packedLanes = 0;
+    for (int l = 0; l < L; ++l)
+        packedLanes += c.rendering[l] ? 1 : 0;
     for (int k = 0; k < 2; ++k)
     {
         float* const out = w.lfoNow[k];
@@ -169,38 +195,48 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
         // will do, but for the last sample, which every lane keeps.
         const auto& shape = c.lfo[k].shape;
         const LfoShape active = reach.liveShape (c, k);
+        // With one or two lanes rendering, whole spans go packed, the rest as they lie.
         auto each = [&] (auto value) HWY_ATTR __attribute__ ((always_inline)) {
-            for (int i = 0; i < numOs; i += step)
-                putW (out, i + 1, value (i));
+            int from = 0;
+            if constexpr (hn::MaxLanes (DW()) >= 2 * L)
+            {
+                if (packedLanes == 1)
+                    from = lfoPacked<1> (c.rendering, out, numOs, value);
+                else if (packedLanes == 2)
+                    from = lfoPacked<2> (c.rendering, out, numOs, value);
+            }
+            const LanesAsTheyLie all;
+            for (int i = from; i < numOs; i += step)
+                putW (out, i + 1, value (all, i));
         };
         if (! reach.quiet[k])
             switch (oneShape (active))
             {
                 case OneShape::sine:
-                    each ([&] (int i) HWY_ATTR { return sinQuarterTurns (four * atW (xs, i)); });
+                    each ([&] (const auto& v, int i) HWY_ATTR { return sinQuarterTurns (four * v.load (xs, i)); });
                     break;
                 case OneShape::square:
-                    each ([&] (int i) HWY_ATTR { return select (atW (xs, i) < wide (0.5f), wide (1.0f), wide (-1.0f)); });
+                    each ([&] (const auto& v, int i) HWY_ATTR { return select (v.load (xs, i) < wide (0.5f), wide (1.0f), wide (-1.0f)); });
                     break;
                 case OneShape::saw:
-                    each ([&] (int i) HWY_ATTR { return wide (1.0f) - wide (2.0f) * atW (xs, i); });
+                    each ([&] (const auto& v, int i) HWY_ATTR { return wide (1.0f) - wide (2.0f) * v.load (xs, i); });
                     break;
                 case OneShape::ramp:
-                    each ([&] (int i) HWY_ATTR { return wide (2.0f) * atW (xs, i) - wide (1.0f); });
+                    each ([&] (const auto& v, int i) HWY_ATTR { return wide (2.0f) * v.load (xs, i) - wide (1.0f); });
                     break;
                 case OneShape::hold:
-                    each ([&] (int i) HWY_ATTR { return atW (holds, i); });
+                    each ([&] (const auto& v, int i) HWY_ATTR { return v.load (holds, i); });
                     break;
                 case OneShape::tri:
-                    each ([&] (int i) HWY_ATTR {
-                        const VW x = atW (xs, i);
+                    each ([&] (const auto& v, int i) HWY_ATTR {
+                        const VW x = v.load (xs, i);
                         return select (x < wide (0.25f), four * x, select (x < wide (0.75f), wide (2.0f) - four * x, four * x - four));
                     });
                     break;
                 case OneShape::mixed:
-                    each ([&] (int i) HWY_ATTR {
-                        return lfoValue (active, atW (xs, i), active.hold.any ? atW (holds, i) : hn::Zero (DW()));
-                    });
+                    // mixed shapes pick per lane: left unpacked
+                    for (int i = 0; i < numOs; i += step)
+                        putW (out, i + 1, lfoValue (active, atW (xs, i), active.hold.any ? atW (holds, i) : hn::Zero (DW())));
                     break;
             }
         if (numOs > 0)
