@@ -479,6 +479,29 @@ TEST (QuadLanes, BlownUpFiltersAreClearedAsTheVoiceAloneClearsThem)
     }
 }
 
+namespace
+{
+// One sub-block through the quad with its blocks kept from the last, as the engine keeps
+// them; lanes that do not render skip as the engine skips them.
+template <typename Values>
+void renderKept (VoiceQuad& quad, Voice (&voices)[4], Voice* const (&lanes)[4], Voice::Block (&blocks)[4],
+                 const Values& values, const Voice::Clock& clock, float* const (&outs)[4], int n)
+{
+    bool rendering[4];
+    for (int t = 0; t < 4; ++t)
+    {
+        rendering[t] = voices[t].wantsRender (values, t);
+        if (rendering[t])
+            voices[t].prepareBlock (values, t, clock, blocks[t]);
+    }
+    quad.render (lanes, blocks, rendering, 4 * n);
+    quad.finish (lanes, rendering, outs, n);
+    for (int t = 0; t < 4; ++t)
+        if (! rendering[t])
+            voices[t].skipRender (outs[t], n);
+}
+} // namespace
+
 // The engine prepares each voice's block in place and the quad keeps its constants while the
 // lanes' settings hold: a knob turned or a lock set mid-note must reach its lane at the next
 // sub-block, the lanes beside it untouched, also when a lane stops or starts rendering.
@@ -537,20 +560,10 @@ TEST (QuadLanes, SettingsMovedMidNoteReachTheirLane)
                 voices[0].trigger (values, 0, 43, 0.7f, false, false);
         clock.position += 0.01;
 
-        bool rendering[4];
-        for (int t = 0; t < 4; ++t)
-        {
-            rendering[t] = quadVoices[t].wantsRender (values, t);
-            if (rendering[t])
-                quadVoices[t].prepareBlock (values, t, clock, blocks[t]);
-        }
-        quad->render (lanes, blocks, rendering, 4 * n);
-        quad->finish (lanes, rendering, outs, n);
+        renderKept (*quad, quadVoices, lanes, blocks, values, clock, outs, n);
         for (int t = 0; t < 4; ++t)
         {
             SCOPED_TRACE ("track " + std::to_string (t) + ", sub-block " + std::to_string (block));
-            if (! rendering[t])
-                quadVoices[t].skipRender (outQuads[t], n);
             alone[t].process (values, t, clock, os, outAlone, n);
             for (int i = 0; i < n; ++i)
             {
@@ -609,20 +622,10 @@ TEST (QuadLanes, ValuesMovedAwayAndBackGiveTheVoiceAlonesBits)
             for (auto* voices : { alone, quadVoices })
                 voices[3].trigger (values, 3, 47, 0.8f, false, false);
         const int n = lengths[block % (int) std::size (lengths)];
-        bool rendering[4];
-        for (int t = 0; t < 4; ++t)
-        {
-            rendering[t] = quadVoices[t].wantsRender (values, t);
-            if (rendering[t])
-                quadVoices[t].prepareBlock (values, t, clock, blocks[t]);
-        }
-        quad->render (lanes, blocks, rendering, 4 * n);
-        quad->finish (lanes, rendering, outs, n);
+        renderKept (*quad, quadVoices, lanes, blocks, values, clock, outs, n);
         for (int t = 0; t < 4; ++t)
         {
             SCOPED_TRACE ("track " + std::to_string (t) + ", sub-block " + std::to_string (block));
-            if (! rendering[t])
-                quadVoices[t].skipRender (outQuads[t], n);
             alone[t].process (values, t, clock, os, outAlone, n);
             for (int i = 0; i < n; ++i)
                 ASSERT_EQ (outQuads[t][i], outAlone[i]) << "sample " << i;
