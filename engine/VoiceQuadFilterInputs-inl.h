@@ -243,12 +243,9 @@ inline void runFilterInputsAs (const Consts& c, const State& st, const Work& w, 
     int from = 0;
     if constexpr (hn::MaxLanes (DW()) >= 2 * L)
     {
-        int count = 0;
-        for (int l = 0; l < L; ++l)
-            count += c.rendering[l] ? 1 : 0;
-        if (count == 1)
+        if (c.renderingLanes == 1)
             from = runFilterInputsOver<others, cutoffs> (PackedLanes<1> (c.rendering), c, st, w, 0, numOs);
-        else if (count == 2)
+        else if (c.renderingLanes == 2)
             from = runFilterInputsOver<others, cutoffs> (PackedLanes<2> (c.rendering), c, st, w, 0, numOs);
     }
     if (from < numOs)

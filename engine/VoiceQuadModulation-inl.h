@@ -182,9 +182,6 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
     const int step = wideStep();
     const LfoReach reach (c, w, numOs);
     const VW four = wide (4.0f);
-    int packedLanes = 0;
-    for (int l = 0; l < L; ++l)
-        packedLanes += c.rendering[l] ? 1 : 0;
     for (int k = 0; k < 2; ++k)
     {
         float* const out = w.lfoNow[k];
@@ -200,9 +197,9 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
             int from = 0;
             if constexpr (hn::MaxLanes (DW()) >= 2 * L)
             {
-                if (packedLanes == 1)
+                if (c.renderingLanes == 1)
                     from = lfoPacked<1> (c.rendering, out, numOs, value);
-                else if (packedLanes == 2)
+                else if (c.renderingLanes == 2)
                     from = lfoPacked<2> (c.rendering, out, numOs, value);
             }
             const LanesAsTheyLie all;

@@ -387,12 +387,9 @@ inline void runOscillatorsOver (const Consts& c, State& st, const Work& w, int n
     int from = 0;
     if constexpr (hn::MaxLanes (osc::DW2()) >= 2 * L)
     {
-        int count = 0;
-        for (int l = 0; l < L; ++l)
-            count += c.rendering[l] ? 1 : 0;
-        if (count == 1)
+        if (c.renderingLanes == 1)
             from = runOscillatorsPacked<still, widthsStill, 1> (c, st, w, numOs);
-        else if (count == 2)
+        else if (c.renderingLanes == 2)
             from = runOscillatorsPacked<still, widthsStill, 2> (c, st, w, numOs);
     }
     if (from < numOs)

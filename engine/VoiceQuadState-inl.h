@@ -97,6 +97,7 @@ struct Consts
     Four filter2G, filter2Gain; // at the block start
     bool fastLadder = false;
     bool rendering[L] {};
+    int renderingLanes = 0; // how many of rendering are set
 };
 
 // The moving state of the four voices.
@@ -294,6 +295,7 @@ inline void gatherLane (Consts& c, const Voice::Block& b, int l) noexcept
     c.gateCoeff.x[l] = b.gateCoeff;
     c.thump09.x[l] = 0.9f * b.thumpAmount;
     c.rendering[l] = true;
+    ++c.renderingLanes;
 }
 
 // Idle lanes compute from zeros (their results are never read): everything starts at zero
