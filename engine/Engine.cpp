@@ -134,7 +134,11 @@ void Engine::keepVoice (int track, const float* samples, int length) noexcept
     if (! keepVoices || at >= keptVoices.size())
         return;
     auto& kept = keptVoices[at];
-    std::copy (samples, samples + std::min (length, static_cast<int> (subBlock)), kept.samples);
+    const int count = std::min (length, static_cast<int> (subBlock));
+    if (samples != nullptr)
+        std::copy (samples, samples + count, kept.samples);
+    else
+        std::fill (kept.samples, kept.samples + count, 0.0f);
     kept.lfo1 = voices[track].lfo1Value;
     kept.lfo2 = voices[track].lfo2Value;
 }
@@ -191,7 +195,7 @@ void Engine::mixVoices (const Values& values) noexcept
         quad.finish (lanesOf, rendering, outs, length);
     }
 
-    float* const silent = voiceOut.data() + offset;
+    // a voice that does not render hands on silence as null, which the mixer sees without a look
     for (int t = 0; t < numTracks; ++t)
     {
         if (taken[t] != nullptr)
@@ -200,8 +204,8 @@ void Engine::mixVoices (const Values& values) noexcept
             continue;
         }
         if (! rendering[t])
-            voices[t].skipRender (silent, length);
-        const float* samples = rendering[t] ? laneOut[t] : silent;
+            voices[t].skipRender (nullptr, length);
+        const float* samples = rendering[t] ? laneOut[t] : nullptr;
         keepVoice (t, samples, length);
         mixVoice (values, t, offset, length, samples, voices[t].lfo1Value, voices[t].lfo2Value);
     }

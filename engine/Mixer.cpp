@@ -184,6 +184,7 @@ void Mixer::prepare (double newSampleRate, int newMaxBlock)
     echoDelay = EchoDelay {};
     for (auto* bus : { &mixL, &mixR, &echoSendL, &echoSendR, &spaceSendL, &spaceSendR, &fxL, &fxR })
         bus->assign (static_cast<std::size_t> (maxBlock), 0.0f);
+    mixDirty = sendsDirty = fxDirty = false;
     echo.prepare (sampleRate, maxBlock);
     space.prepare (sampleRate, maxBlock);
     const float sr = static_cast<float> (sampleRate);
@@ -221,8 +222,19 @@ void Mixer::beginBlock (int n)
     n = std::min (n, maxBlock);
     if (n <= 0)
         return;
-    for (auto* bus : { &mixL, &mixR, &echoSendL, &echoSendR, &spaceSendL, &spaceSendR })
-        clear (bus->data(), n);
+    // a clear of part of the buses leaves the rest as it was
+    if (mixDirty)
+    {
+        clear (mixL.data(), n);
+        clear (mixR.data(), n);
+        mixDirty = n < maxBlock;
+    }
+    if (sendsDirty)
+    {
+        for (auto* bus : { &echoSendL, &echoSendR, &spaceSendL, &spaceSendR })
+            clear (bus->data(), n);
+        sendsDirty = n < maxBlock;
+    }
 }
 
 void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
@@ -239,39 +251,50 @@ void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
     const TrackEntries t = voice.locks != nullptr && voice.lockMask != 0
                                ? TrackEntries::read ([&] (int e) { return entry (values, track, e, voice); })
                                : TrackEntries::read ([plain] (int e) { return plain[e]; });
-    const float levelTarget = t.level * t.level * levelLaw;
-    const float panTarget = t.pan;
-    float lfoPan = 0.0f;
+    TrackMix m;
+    m.levelTarget = t.level * t.level * levelLaw;
+    m.panTarget = t.pan;
+    m.lfoPan = 0.0f;
     if (dsp::roundHalfEven (t.lfo1Dest) == panDestination)
-        lfoPan += voice.lfo1 * t.lfo1Depth;
+        m.lfoPan += voice.lfo1 * t.lfo1Depth;
     if (dsp::roundHalfEven (t.lfo2Dest) == panDestination)
-        lfoPan += voice.lfo2 * t.lfo2Depth;
-    const float muteTarget = t.mute >= 0.5f ? 0.0f : 1.0f;
-    const float echoSend = t.echo;
-    const float spaceSend = t.space;
+        m.lfoPan += voice.lfo2 * t.lfo2Depth;
+    m.muteTarget = t.mute >= 0.5f ? 0.0f : 1.0f;
+    m.echoSend = t.echo;
+    m.spaceSend = t.space;
 
     float& lev = levelGain[track];
     float& pan = panPosition[track];
     float& mute = muteGain[track];
     if (lev < 0.0f)
     {
-        lev = levelTarget;
-        pan = panTarget;
+        lev = m.levelTarget;
+        pan = m.panTarget;
     }
     if (mute < 0.0f)
-        mute = muteTarget;
+        mute = m.muteTarget;
 
-    const float c = smoothingCoeff;
-
-    bool moving = lev != levelTarget || pan != panTarget;
-    float gL, gR;
-    restingPanGains (track, panTarget + lfoPan, gL, gR);
-    gL *= levelTarget;
-    gR *= levelTarget;
+    restingPanGains (track, m.panTarget + m.lfoPan, m.gL, m.gR);
+    m.gL *= m.levelTarget;
+    m.gR *= m.levelTarget;
     // Silence at rest adds zeros to buses that hold no negative zero: nothing changes.
-    if (skipSilence && ! moving && mute == muteTarget && std::isfinite (gL * echoSend + gR * spaceSend)
-        && dsp::allZero (voiceOut, length))
+    if (skipSilence && lev == m.levelTarget && pan == m.panTarget && mute == m.muteTarget
+        && std::isfinite (m.gL * m.echoSend + m.gR * m.spaceSend) && dsp::allZero (voiceOut, length))
         return;
+    addTrack (track, voiceOut, offset, length, m);
+}
+
+void Mixer::addTrack (int track, const float* voiceOut, int offset, int length, TrackMix m) noexcept
+{
+    mixDirty = sendsDirty = true;
+    float& lev = levelGain[track];
+    float& pan = panPosition[track];
+    float& mute = muteGain[track];
+    const float levelTarget = m.levelTarget, panTarget = m.panTarget, muteTarget = m.muteTarget;
+    const float lfoPan = m.lfoPan, echoSend = m.echoSend, spaceSend = m.spaceSend;
+    float gL = m.gL, gR = m.gR;
+    const float c = smoothingCoeff;
+    bool moving = lev != levelTarget || pan != panTarget;
 
     float* const mL = mixL.data() + offset;
     float* const mR = mixR.data() + offset;
@@ -366,9 +389,15 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
 
     // The wet signal always goes through the scratch bus, so a non-finite output can be
     // told apart from the dry mix and blamed on this effect.
-    clear (fxL.data(), n);
-    clear (fxR.data(), n);
+    if (fxDirty)
+    {
+        clear (fxL.data(), n);
+        clear (fxR.data(), n);
+        fxDirty = n < maxBlock;
+    }
+    // an effect that passes silence over adds nothing to the scratch bus
     const bool silent = effect.process (inL, inR, fxL.data(), fxR.data(), n, params);
+    fxDirty = fxDirty || ! silent;
 
     float* const mL = mixL.data();
     float* const mR = mixR.data();
@@ -376,11 +405,13 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
     {
         if (silent)
             return false; // zeros added to the mix change nothing
+        mixDirty = true;
         add (fxL.data(), mL, n);
         add (fxR.data(), mR, n);
     }
     else
     {
+        mixDirty = true;
         const float step = 1.0f / (fadeSeconds * static_cast<float> (sampleRate));
         for (int i = 0; i < n; ++i)
         {
@@ -410,6 +441,7 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     const float d = values[kOverdrive];
     if (d > 0.0f || driveAmount > 0.001f)
     {
+        mixDirty = true;
         for (int i = 0; i < n; ++i)
         {
             driveAmount += (d - driveAmount) * driveGlide;
@@ -424,16 +456,21 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     }
 
     // A non-finite send would live on in an effect's memory: keep it out.
-    if (anyNonFinite (echoSendL.data(), echoSendR.data(), n))
+    if (sendsDirty && anyNonFinite (echoSendL.data(), echoSendR.data(), n))
     {
         scrub (echoSendL.data(), n);
         scrub (echoSendR.data(), n);
     }
-    if (anyNonFinite (spaceSendL.data(), spaceSendR.data(), n))
+    if (sendsDirty && anyNonFinite (spaceSendL.data(), spaceSendR.data(), n))
     {
         scrub (spaceSendL.data(), n);
         scrub (spaceSendR.data(), n);
     }
+    // sends that hold nothing go in as silence (null), which the effects see without a look
+    const float* const echoInL = sendsDirty ? echoSendL.data() : nullptr;
+    const float* const echoInR = sendsDirty ? echoSendR.data() : nullptr;
+    const float* const spaceInL = sendsDirty ? spaceSendL.data() : nullptr;
+    const float* const spaceInR = sendsDirty ? spaceSendR.data() : nullptr;
 
     vesk::TapeEcho::Params ep;
     ep.time = echoDelayFor (values[kEchoTime], bpm, beatsPerBar);
@@ -443,7 +480,7 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     ep.pingPong = false;
     ep.level = values[kEchoLevel];
     ep.type = static_cast<int> (dsp::clamp (values[kEchoType], -1.0f, 100.0f));
-    const bool echoBad = runWithFade (echo, ep, echoSendL.data(), echoSendR.data(), values[kEchoOn] > 0.5f, echoFade, n);
+    const bool echoBad = runWithFade (echo, ep, echoInL, echoInR, values[kEchoOn] > 0.5f, echoFade, n);
 
     vesk::SpaceReverb::Params sp;
     sp.size = values[kSpaceSize];
@@ -453,7 +490,7 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     sp.freeze = false;
     sp.level = values[kSpaceLevel];
     sp.type = static_cast<int> (dsp::clamp (values[kSpaceType], -1.0f, 100.0f));
-    const bool spaceBad = runWithFade (space, sp, spaceSendL.data(), spaceSendR.data(), values[kSpaceOn] > 0.5f, spaceFade, n);
+    const bool spaceBad = runWithFade (space, sp, spaceInL, spaceInR, values[kSpaceOn] > 0.5f, spaceFade, n);
 
     const float out = values[kOutput];
     if (out != lastOutput)
@@ -556,6 +593,7 @@ float Mixer::runMasterOf (float g, float width, float* outL, float* outR, int fr
             chR[i] = limit (chR[i]);
         }
 
+    mixDirty = true;
     std::copy_n (chL, n, mL);
     std::copy_n (chR, n, mR);
     if (outR != nullptr)
@@ -577,11 +615,16 @@ bool Mixer::passSilence (float g, float width, float* outL, float* outR, int n) 
     // puts out zeros and keeps its state.
     if (! skipSilence || dcIn[0] != 0.0f || dcIn[1] != 0.0f || dcOut[0] != 0.0f
         || dcOut[1] != 0.0f || widthAmount != width || masterGain + (g - masterGain) * masterGlide != masterGain
-        || ! dsp::allZero (mixL.data(), n) || ! dsp::allZero (mixR.data(), n))
+        || (mixDirty && (! dsp::allZero (mixL.data(), n) || ! dsp::allZero (mixR.data(), n))))
         return false;
     dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0f;
-    clear (mixL.data(), n);
-    clear (mixR.data(), n);
+    if (mixDirty)
+    {
+        // the master would have put +0 in place of any -0
+        clear (mixL.data(), n);
+        clear (mixR.data(), n);
+        mixDirty = n < maxBlock;
+    }
     clear (outL, n);
     if (outR != nullptr)
         clear (outR, n);

@@ -105,6 +105,15 @@ private:
     };
     EchoDelay echoDelay;
 
+    // What a track's mix of one sub-block works with: its targets and resting gains.
+    struct TrackMix
+    {
+        float levelTarget, panTarget, lfoPan, muteTarget, echoSend, spaceSend, gL, gR;
+    };
+    // The track's samples into the buses, gliding and ramping on the way; mixTrack's work
+    // once it is not passing silence over.
+    void addTrack (int track, const float* voiceOut, int offset, int length, TrackMix m) noexcept;
+
     // The pan law's gains for position p of a track, kept from the last call.
     void restingPanGains (int track, float p, float& gL, float& gR) noexcept;
 
@@ -137,6 +146,9 @@ private:
     float lastOutput = 0.0f, lastOutputGain = 1.0f; // the OUTPUT value and its gain
 
     std::vector<float> mixL, mixR, echoSendL, echoSendR, spaceSendL, spaceSendR, fxL, fxR;
+    // false: the buses hold +0 over their whole length (the mix, the four sends, the
+    // effects' scratch), so their clears and scans can be passed over.
+    bool mixDirty = false, sendsDirty = false, fxDirty = false;
 
     vesk::TapeEcho echo;
     vesk::SpaceReverb space;

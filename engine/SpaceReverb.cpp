@@ -34,6 +34,28 @@ namespace vesk
 {
 HWY_EXPORT (NetworkLanes);
 
+namespace
+{
+// A phase in 0..1 after n steps of less than 1, as the network's sample loop takes them:
+// one add after another, taking off 1 once it is reached. The engine's 16-sample sub-block
+// with its count known to the compiler.
+inline double stepped (double phase, double step, int n) noexcept
+{
+    auto one = [&] {
+        phase += step;
+        if (phase >= 1.0)
+            phase -= 1.0;
+    };
+    if (n == 16)
+        for (int i = 0; i < 16; ++i)
+            one();
+    else
+        for (int i = 0; i < n; ++i)
+            one();
+    return phase;
+}
+} // namespace
+
 void SpaceReverb::prepare (double newSampleRate, int)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
@@ -111,30 +133,30 @@ bool SpaceReverb::networkSilent() const noexcept
     return true;
 }
 
-// What the network does on silence with silent memories, without the reads and writes:
-// the size glides, the modulation and the shimmer heads move on and every index advances.
-// What it would add to the output is exact zeros.
+// What the network does on silence with silent memories (networkSilent() holds), without
+// the reads and writes: the size glides, the modulation and the shimmer heads move on and
+// every index advances. What it would add to the output is exact zeros.
 void SpaceReverb::passSilence (int n, const NetworkBlock& b) noexcept
 {
     // Both phases stay in 0..1 and step by less than 1: taking off their whole part is
-    // taking off 1 once they reach it.
-    const double shimmerStep = 1.0 / b.shimmerWindow;
-    const bool gliding = smoothedSize + (b.sizeTarget - smoothedSize) * b.sizeCoeff != smoothedSize;
-    for (int i = 0; i < n; ++i)
-    {
-        if (gliding)
+    // taking off 1 once they reach it. Each chain of adds its own loop, side by side.
+    if (smoothedSize + (b.sizeTarget - smoothedSize) * b.sizeCoeff != smoothedSize) // else at rest
+        for (int i = 0; i < n; ++i)
             smoothedSize += (b.sizeTarget - smoothedSize) * b.sizeCoeff;
-        modPhase += b.modStep;
-        if (modPhase >= 1.0)
-            modPhase -= 1.0;
-        if (b.shimmer)
+    modPhase = stepped (modPhase, b.modStep, n);
+    if (b.shimmer)
+        shimmerPhase = stepped (shimmerPhase, 1.0 / b.shimmerWindow, n);
+    // an index steps by less than its memory's length (the engine's sub-blocks are far
+    // shorter than any memory) with a compare, else by a division
+    auto advance = [n] (int& index, int length) {
+        if (n < length)
         {
-            shimmerPhase += shimmerStep;
-            if (shimmerPhase >= 1.0)
-                shimmerPhase -= 1.0;
+            const int next = index + n;
+            index = next >= length ? next - length : next;
         }
-    }
-    auto advance = [n] (int& index, int length) { index = static_cast<int> ((index + static_cast<long long> (n)) % length); };
+        else
+            index = static_cast<int> ((index + static_cast<long long> (n)) % length);
+    };
     advance (preDelayIndex, static_cast<int> (preDelayLine.size()));
     for (int k = 0; k < numDiffusers; ++k)
         advance (diffuserIndex[k], diffuserLength[k]);
@@ -142,7 +164,10 @@ void SpaceReverb::passSilence (int n, const NetworkBlock& b) noexcept
         advance (lineIndex[j], lineLength[j]);
     if (b.shimmer)
         advance (shimmerIndex, static_cast<int> (shimmerLine.size()));
-    noteWritten (0, 0, n, b.shimmer);
+    // noteWritten for n silent samples: the quiet runs are at their lengths already, and the
+    // states, all zeros, become +0.
+    std::fill (std::begin (dampState), std::end (dampState), 0.0f);
+    shimmerLow = 0.0f;
 }
 
 bool SpaceReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)

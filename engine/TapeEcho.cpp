@@ -623,16 +623,29 @@ void TapeEcho::passSilence (int n, double target, double v, double wowStep, doub
         for (int j = 0; j < n; ++j)
             s.delay += (target - s.delay) * v;
     }
-    for (int j = 0; j < n; ++j)
-    {
-        s.wowPhase += wowStep;
-        if (s.wowPhase >= 1.0)
-            s.wowPhase -= 1.0;
-        s.flutterPhase += flutterStep;
-        if (s.flutterPhase >= 1.0)
-            s.flutterPhase -= 1.0;
-    }
-    s.writeIndex = static_cast<int> ((s.writeIndex + static_cast<long long> (n)) % h);
+    // the engine's 16-sample sub-block with its count known to the compiler
+    double wow = s.wowPhase, flutter = s.flutterPhase;
+    auto turn = [&] {
+        wow += wowStep;
+        if (wow >= 1.0)
+            wow -= 1.0;
+        flutter += flutterStep;
+        if (flutter >= 1.0)
+            flutter -= 1.0;
+    };
+    if (n == 16)
+        for (int j = 0; j < 16; ++j)
+            turn();
+    else
+        for (int j = 0; j < n; ++j)
+            turn();
+    s.wowPhase = wow;
+    s.flutterPhase = flutter;
+    // a sub-block is far shorter than the memory: the index steps on with a compare
+    if (n < h)
+        s.writeIndex = s.writeIndex + n >= h ? s.writeIndex + n - h : s.writeIndex + n;
+    else
+        s.writeIndex = static_cast<int> ((s.writeIndex + static_cast<long long> (n)) % h);
     quietRun = std::min (quietRun + n, h);
 }
 

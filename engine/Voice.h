@@ -204,7 +204,8 @@ public:
     // updates `peak` with the sub-block's peak.
     void finishRender (float blockPeak, float* osBuffer, float* out, int numSamples) noexcept;
 
-    // The same decision process() makes for an idle voice: zeros out and lets the meter fall.
+    // The same decision process() makes for an idle voice: zeros out (unless out is null)
+    // and lets the meter fall.
     void skipRender (float* out, int numSamples) noexcept;
 
     // The glide's exact pitch (`pitch` is its rounded copy; a write to `pitch` wins).

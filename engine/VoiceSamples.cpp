@@ -121,7 +121,8 @@ void Voice::process (const Values& values, int track, const Clock& clock, float*
 
 void Voice::skipRender (float* out, int numSamples) noexcept
 {
-    std::fill (out, out + numSamples, 0.0f);
+    if (out != nullptr)
+        std::fill (out, out + numSamples, 0.0f);
     peak *= 0.9f;
     snap = true;
 }
