@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace vesk::pelquen
 {
@@ -16,6 +17,34 @@ constexpr double log2CutoffSpan = 9.813781;   // log2 (18000 / 20)
 
 // Ids of block runs, never repeated in a run of the program, whichever engine takes them.
 std::atomic<std::uint64_t> blockRunIds { 0 };
+
+// The largest magnitude of n samples, NaNs passed over as std::max passes them. Magnitudes
+// of floats order as their bits do, and integers the compiler takes whole vectors at a time.
+float peakOf (const float* x, int n) noexcept
+{
+    constexpr std::int32_t infinity = 0x7F800000;
+    std::int32_t peak = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto m = static_cast<std::int32_t> (dsp::bitsOf (x[i]) & 0x7FFFFFFFu);
+        peak = std::max (peak, m > infinity ? 0 : m);
+    }
+    float magnitude;
+    std::memcpy (&magnitude, &peak, sizeof magnitude);
+    return magnitude;
+}
+
+// count samples of two channels; a whole sub-block with its count known to the compiler
+template <typename Copy>
+void copySamples (int count, Copy copy) noexcept
+{
+    if (count == Engine::subBlock)
+        for (int i = 0; i < Engine::subBlock; ++i)
+            copy (i);
+    else
+        for (int i = 0; i < count; ++i)
+            copy (i);
+}
 } // namespace
 
 Engine::Engine() = default;
@@ -264,10 +293,7 @@ void Engine::endBlock (const Values& values, const BlockRun& run) noexcept
             internalPpq = run.s0;
     }
 
-    float peak = 0.0f;
-    for (int i = 0; i < run.n; ++i)
-        peak = std::max (peak, std::abs (run.left[i]));
-    outputPeak = std::max (peak, outputPeakDecay * outputPeak);
+    outputPeak = std::max (peakOf (run.left, run.n), outputPeakDecay * outputPeak);
 
     publishDisplay (values, run.clock, clockRunning ? lastPpq - aheadCount * run.clock.beatsPerSample : run.clock.position);
 }
@@ -338,15 +364,12 @@ int Engine::takeAhead (float* left, float* right, int n) noexcept
     const float* l = aheadL + aheadStart;
     const float* r = aheadR + aheadStart;
     if (right != nullptr)
-    {
-        std::copy (l, l + count, left);
-        std::copy (r, r + count, right);
-    }
+        copySamples (count, [=] (int i) {
+            left[i] = l[i];
+            right[i] = r[i];
+        });
     else
-    {
-        for (int i = 0; i < count; ++i)
-            left[i] = (l[i] + r[i]) * 0.5f;
-    }
+        copySamples (count, [=] (int i) { left[i] = (l[i] + r[i]) * 0.5f; });
     aheadStart += count;
     aheadCount -= count;
     return count;

@@ -205,7 +205,10 @@ void Mixer::reset()
     dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0f;
     driveAmount = 0.0f;
     for (int t = 0; t < numTracks; ++t)
+    {
         muteGain[t] = levelGain[t] = -1.0f;
+        resting[t].known = false;
+    }
     widthAmount = -1.0f;
     echoFade = spaceFade = -1.0f;
     clearEcho();
@@ -251,6 +254,18 @@ void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
     const TrackEntries t = voice.locks != nullptr && voice.lockMask != 0
                                ? TrackEntries::read ([&] (int e) { return entry (values, track, e, voice); })
                                : TrackEntries::read ([plain] (int e) { return plain[e]; });
+    const float inputs[restingInputs] { t.level, t.pan, t.lfo1Dest, t.lfo1Depth, t.lfo2Dest, t.lfo2Depth,
+                                        t.mute, t.echo, t.space, voice.lfo1, voice.lfo2 };
+    RestingTrack& rest = resting[track];
+    if (rest.known && skipSilence && voiceOut == nullptr)
+    {
+        std::uint32_t moved = 0;
+        for (int k = 0; k < restingInputs; ++k)
+            moved |= dsp::bitsOf (inputs[k]) ^ rest.bits[k];
+        if (moved == 0)
+            return;
+    }
+
     TrackMix m;
     m.levelTarget = t.level * t.level * levelLaw;
     m.panTarget = t.pan;
@@ -280,7 +295,13 @@ void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
     // Silence at rest adds zeros to buses that hold no negative zero: nothing changes.
     if (skipSilence && lev == m.levelTarget && pan == m.panTarget && mute == m.muteTarget
         && std::isfinite (m.gL * m.echoSend + m.gR * m.spaceSend) && dsp::allZero (voiceOut, length))
+    {
+        rest.known = true;
+        for (int k = 0; k < restingInputs; ++k)
+            rest.bits[k] = dsp::bitsOf (inputs[k]);
         return;
+    }
+    rest.known = false;
     addTrack (track, voiceOut, offset, length, m);
 }
 

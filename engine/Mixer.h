@@ -167,6 +167,15 @@ private:
         float left = 0.0f, right = 0.0f;
     };
     PanGains panCache[numTracks];
+    // What a track read when its silence at rest was last passed over: the same again, with
+    // a silent voice, is passed over at once (nothing it rests on can have moved meanwhile).
+    static constexpr int restingInputs = 11; // the track entries the mix reads, the two LFOs
+    struct RestingTrack
+    {
+        bool known = false;
+        std::uint32_t bits[restingInputs] {};
+    };
+    RestingTrack resting[numTracks];
     float widthAmount = -1.0f;
     float echoFade = -1.0f;
     float spaceFade = -1.0f;
