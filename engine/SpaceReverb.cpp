@@ -10,6 +10,7 @@
 #include "engine/SpaceReverbShared.h"
 
 #include "engine/Dsp.h"
+#include "engine/PhaseSteps.h"
 
 #include <hwy/highway.h>
 
@@ -33,28 +34,6 @@ HWY_AFTER_NAMESPACE();
 namespace vesk
 {
 HWY_EXPORT (NetworkLanes);
-
-namespace
-{
-// A phase in 0..1 after n steps of less than 1, as the network's sample loop takes them:
-// one add after another, taking off 1 once it is reached. The engine's 16-sample sub-block
-// with its count known to the compiler.
-inline double stepped (double phase, double step, int n) noexcept
-{
-    auto one = [&] {
-        phase += step;
-        if (phase >= 1.0)
-            phase -= 1.0;
-    };
-    if (n == 16)
-        for (int i = 0; i < 16; ++i)
-            one();
-    else
-        for (int i = 0; i < n; ++i)
-            one();
-    return phase;
-}
-} // namespace
 
 void SpaceReverb::prepare (double newSampleRate, int)
 {
@@ -139,13 +118,13 @@ bool SpaceReverb::networkSilent() const noexcept
 void SpaceReverb::passSilence (int n, const NetworkBlock& b) noexcept
 {
     // Both phases stay in 0..1 and step by less than 1: taking off their whole part is
-    // taking off 1 once they reach it. Each chain of adds its own loop, side by side.
+    // taking off 1 once they reach it.
     if (smoothedSize + (b.sizeTarget - smoothedSize) * b.sizeCoeff != smoothedSize) // else at rest
         for (int i = 0; i < n; ++i)
             smoothedSize += (b.sizeTarget - smoothedSize) * b.sizeCoeff;
-    modPhase = stepped (modPhase, b.modStep, n);
+    modPhase = dsp::stepPhase (modPhase, b.modStep, n);
     if (b.shimmer)
-        shimmerPhase = stepped (shimmerPhase, 1.0 / b.shimmerWindow, n);
+        shimmerPhase = dsp::stepPhase (shimmerPhase, 1.0 / b.shimmerWindow, n);
     // an index steps by less than its memory's length (the engine's sub-blocks are far
     // shorter than any memory) with a compare, else by a division
     auto advance = [n] (int& index, int length) {

@@ -9,6 +9,7 @@
 #include "engine/TapeEcho.h"
 
 #include "engine/Dsp.h"
+#include "engine/PhaseSteps.h"
 
 #include <hwy/highway.h>
 
@@ -623,24 +624,8 @@ void TapeEcho::passSilence (int n, double target, double v, double wowStep, doub
         for (int j = 0; j < n; ++j)
             s.delay += (target - s.delay) * v;
     }
-    // the engine's 16-sample sub-block with its count known to the compiler
-    double wow = s.wowPhase, flutter = s.flutterPhase;
-    auto turn = [&] {
-        wow += wowStep;
-        if (wow >= 1.0)
-            wow -= 1.0;
-        flutter += flutterStep;
-        if (flutter >= 1.0)
-            flutter -= 1.0;
-    };
-    if (n == 16)
-        for (int j = 0; j < 16; ++j)
-            turn();
-    else
-        for (int j = 0; j < n; ++j)
-            turn();
-    s.wowPhase = wow;
-    s.flutterPhase = flutter;
+    s.wowPhase = dsp::stepPhase (s.wowPhase, wowStep, n);
+    s.flutterPhase = dsp::stepPhase (s.flutterPhase, flutterStep, n);
     // a sub-block is far shorter than the memory: the index steps on with a compare
     if (n < h)
         s.writeIndex = s.writeIndex + n >= h ? s.writeIndex + n - h : s.writeIndex + n;
