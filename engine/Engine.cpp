@@ -131,7 +131,9 @@ void Engine::renderTrack (const Values& values, int track, const Voice::Clock& c
     mixVoice (values, track, offset, length, voiceOut.data() + offset, voices[track].lfo1Value, voices[track].lfo2Value);
 }
 
-void Engine::mixVoice (const Values& values, int track, int offset, int length, const float* samples, float lfo1,
+// mixVoice, mixTaken, takenVoice and keepVoice: the steps of a sub-block's voices, this
+// file's alone, inline in them.
+inline void Engine::mixVoice (const Values& values, int track, int offset, int length, const float* samples, float lfo1,
                        float lfo2) noexcept
 {
     // The locks are the track's own, also for a voice taken from the main engine: the same
@@ -145,19 +147,19 @@ void Engine::mixVoice (const Values& values, int track, int offset, int length, 
     mixer.mixTrack (track, samples, offset, length, values.data(), mixVoice);
 }
 
-void Engine::mixTaken (const Values& values, int track, int offset, int length, const KeptVoice& kept) noexcept
+inline void Engine::mixTaken (const Values& values, int track, int offset, int length, const KeptVoice& kept) noexcept
 {
     mixVoice (values, track, offset, length, kept.samples, kept.lfo1, kept.lfo2);
 }
 
-const Engine::KeptVoice* Engine::takenVoice (int track) const noexcept
+inline const Engine::KeptVoice* Engine::takenVoice (int track) const noexcept
 {
     if (! takeVoice[track] || voicesFrom == nullptr || subBlocksDone >= voicesFrom->keptCount)
         return nullptr;
     return &voicesFrom->keptVoices[static_cast<size_t> (subBlocksDone * numTracks + track)];
 }
 
-void Engine::keepVoice (int track, const float* samples, int length) noexcept
+inline void Engine::keepVoice (int track, const float* samples, int length) noexcept
 {
     const auto at = static_cast<size_t> (subBlocksDone * numTracks + track);
     if (! keepVoices || at >= keptVoices.size())

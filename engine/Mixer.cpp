@@ -161,19 +161,48 @@ inline float entry (const float* values, int track, int e, const Mixer::TrackVoi
     return values[kTrackFirstBlock * track + e];
 }
 
-// The track entries the mix reads, from a getter of entry e.
-struct TrackEntries
-{
-    float level, pan, lfo1Dest, lfo1Depth, lfo2Dest, lfo2Depth, mute, echo, space;
-
-    template <typename Get>
-    static TrackEntries read (Get get) noexcept
-    {
-        return { get (kLevel), get (kPan), get (kLfo1Dest), get (kLfo1Depth), get (kLfo2Dest),
-                 get (kLfo2Depth), get (kMute), get (kEcho), get (kSpace) };
-    }
-};
 } // namespace
+
+template <typename Get>
+inline Mixer::TrackEntries Mixer::TrackEntries::read (Get get) noexcept
+{
+    return { get (kLevel), get (kPan), get (kLfo1Dest), get (kLfo1Depth), get (kLfo2Dest),
+             get (kLfo2Depth), get (kMute), get (kEcho), get (kSpace) };
+}
+
+inline Mixer::TrackEntries Mixer::readEntries (const float* values, int track, const TrackVoice& voice) noexcept
+{
+    // most sub-blocks hold no lock: the track's values are read straight
+    const float* const plain = values + kTrackFirstBlock * track;
+    return voice.locks != nullptr && voice.lockMask != 0
+               ? TrackEntries::read ([&] (int e) { return entry (values, track, e, voice); })
+               : TrackEntries::read ([plain] (int e) { return plain[e]; });
+}
+
+inline bool Mixer::RestingTrack::holds (const TrackEntries& t, const TrackVoice& voice) const noexcept
+{
+    auto moved = [] (float x, std::uint32_t was) { return dsp::bitsOf (x) ^ was; };
+    return (moved (t.level, level) | moved (t.pan, pan) | moved (t.lfo1Dest, lfo1Dest) | moved (t.lfo1Depth, lfo1Depth)
+            | moved (t.lfo2Dest, lfo2Dest) | moved (t.lfo2Depth, lfo2Depth) | moved (t.mute, mute) | moved (t.echo, echo)
+            | moved (t.space, space) | moved (voice.lfo1, lfo1) | moved (voice.lfo2, lfo2))
+           == 0;
+}
+
+void Mixer::RestingTrack::keep (const TrackEntries& t, const TrackVoice& voice) noexcept
+{
+    known = true;
+    level = dsp::bitsOf (t.level);
+    pan = dsp::bitsOf (t.pan);
+    lfo1Dest = dsp::bitsOf (t.lfo1Dest);
+    lfo1Depth = dsp::bitsOf (t.lfo1Depth);
+    lfo2Dest = dsp::bitsOf (t.lfo2Dest);
+    lfo2Depth = dsp::bitsOf (t.lfo2Depth);
+    mute = dsp::bitsOf (t.mute);
+    echo = dsp::bitsOf (t.echo);
+    space = dsp::bitsOf (t.space);
+    lfo1 = dsp::bitsOf (voice.lfo1);
+    lfo2 = dsp::bitsOf (voice.lfo2);
+}
 
 Mixer::Mixer() = default;
 
@@ -243,29 +272,19 @@ void Mixer::beginBlock (int n)
 void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
                       const float* values, const TrackVoice& voice)
 {
-    if (track < 0 || track >= numTracks || offset < 0)
+    if (track < 0 || track >= numTracks || offset < 0 || std::min (length, maxBlock - offset) <= 0)
         return;
-    length = std::min (length, maxBlock - offset);
-    if (length <= 0)
+    if (voiceOut == nullptr && resting[track].known && skipSilence
+        && resting[track].holds (readEntries (values, track, voice), voice))
         return;
+    mixTrackOn (track, voiceOut, offset, std::min (length, maxBlock - offset), values, voice);
+}
 
-    // most sub-blocks hold no lock: the track's values are read straight
-    const float* const plain = values + kTrackFirstBlock * track;
-    const TrackEntries t = voice.locks != nullptr && voice.lockMask != 0
-                               ? TrackEntries::read ([&] (int e) { return entry (values, track, e, voice); })
-                               : TrackEntries::read ([plain] (int e) { return plain[e]; });
-    const float inputs[restingInputs] { t.level, t.pan, t.lfo1Dest, t.lfo1Depth, t.lfo2Dest, t.lfo2Depth,
-                                        t.mute, t.echo, t.space, voice.lfo1, voice.lfo2 };
+void Mixer::mixTrackOn (int track, const float* voiceOut, int offset, int length, const float* values,
+                        const TrackVoice& voice) noexcept
+{
+    const TrackEntries t = readEntries (values, track, voice);
     RestingTrack& rest = resting[track];
-    if (rest.known && skipSilence && voiceOut == nullptr)
-    {
-        std::uint32_t moved = 0;
-        for (int k = 0; k < restingInputs; ++k)
-            moved |= dsp::bitsOf (inputs[k]) ^ rest.bits[k];
-        if (moved == 0)
-            return;
-    }
-
     TrackMix m;
     m.levelTarget = t.level * t.level * levelLaw;
     m.panTarget = t.pan;
@@ -296,9 +315,7 @@ void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
     if (skipSilence && lev == m.levelTarget && pan == m.panTarget && mute == m.muteTarget
         && std::isfinite (m.gL * m.echoSend + m.gR * m.spaceSend) && dsp::allZero (voiceOut, length))
     {
-        rest.known = true;
-        for (int k = 0; k < restingInputs; ++k)
-            rest.bits[k] = dsp::bitsOf (inputs[k]);
+        rest.keep (t, voice);
         return;
     }
     rest.known = false;

@@ -105,6 +105,18 @@ private:
     };
     EchoDelay echoDelay;
 
+    // The track entries the mix reads, with the voice's locks in place.
+    struct TrackEntries
+    {
+        float level, pan, lfo1Dest, lfo1Depth, lfo2Dest, lfo2Depth, mute, echo, space;
+        template <typename Get>
+        static TrackEntries read (Get get) noexcept;
+    };
+    static TrackEntries readEntries (const float* values, int track, const TrackVoice& voice) noexcept;
+    // mixTrack past its checks, for a length within the buses.
+    void mixTrackOn (int track, const float* voiceOut, int offset, int length, const float* values,
+                     const TrackVoice& voice) noexcept;
+
     // What a track's mix of one sub-block works with: its targets and resting gains.
     struct TrackMix
     {
@@ -167,13 +179,16 @@ private:
         float left = 0.0f, right = 0.0f;
     };
     PanGains panCache[numTracks];
-    // What a track read when its silence at rest was last passed over: the same again, with
-    // a silent voice, is passed over at once (nothing it rests on can have moved meanwhile).
-    static constexpr int restingInputs = 11; // the track entries the mix reads, the two LFOs
+    // What a track read when its silence at rest was last passed over (the bits of its
+    // entries and LFOs): the same again, with a silent voice, is passed over at once, as
+    // nothing it rests on can have moved meanwhile.
     struct RestingTrack
     {
         bool known = false;
-        std::uint32_t bits[restingInputs] {};
+        std::uint32_t level = 0, pan = 0, lfo1Dest = 0, lfo1Depth = 0, lfo2Dest = 0, lfo2Depth = 0, mute = 0,
+                      echo = 0, space = 0, lfo1 = 0, lfo2 = 0;
+        bool holds (const TrackEntries& t, const TrackVoice& voice) const noexcept;
+        void keep (const TrackEntries& t, const TrackVoice& voice) noexcept;
     };
     RestingTrack resting[numTracks];
     float widthAmount = -1.0f;
