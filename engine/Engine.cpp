@@ -147,6 +147,18 @@ inline void Engine::mixVoice (const Values& values, int track, int offset, int l
     mixer.mixTrack (track, samples, offset, length, values.data(), mixVoice);
 }
 
+// Whether the mixer passes over this track's silent sub-block at once.
+inline bool Engine::restsOn (const Values& values, int track) const noexcept
+{
+    const auto& voice = voices[track];
+    Mixer::TrackVoice v;
+    v.lockMask = voice.lockMask;
+    v.locks = voice.locks;
+    v.lfo1 = voice.lfo1Value;
+    v.lfo2 = voice.lfo2Value;
+    return mixer.restsOn (track, values.data(), v);
+}
+
 inline void Engine::mixTaken (const Values& values, int track, int offset, int length, const KeptVoice& kept) noexcept
 {
     mixVoice (values, track, offset, length, kept.samples, kept.lfo1, kept.lfo2);
@@ -238,6 +250,8 @@ void Engine::mixVoices (const Values& values) noexcept
             voices[t].skipRender (nullptr, length);
         const float* samples = rendering[t] ? laneOut[t] : nullptr;
         keepVoice (t, samples, length);
+        if (samples == nullptr && restsOn (values, t))
+            continue;
         mixVoice (values, t, offset, length, samples, voices[t].lfo1Value, voices[t].lfo2Value);
     }
 }

@@ -181,7 +181,6 @@ inline Mixer::TrackEntries Mixer::readEntries (const float* values, int track, c
 
 inline bool Mixer::RestingTrack::holds (const TrackEntries& t, const TrackVoice& voice) const noexcept
 {
-    auto moved = [] (float x, std::uint32_t was) { return dsp::bitsOf (x) ^ was; };
     return (moved (t.level, level) | moved (t.pan, pan) | moved (t.lfo1Dest, lfo1Dest) | moved (t.lfo1Depth, lfo1Depth)
             | moved (t.lfo2Dest, lfo2Dest) | moved (t.lfo2Depth, lfo2Depth) | moved (t.mute, mute) | moved (t.echo, echo)
             | moved (t.space, space) | moved (voice.lfo1, lfo1) | moved (voice.lfo2, lfo2))

@@ -2,8 +2,10 @@
 
 #include "engine/SpaceReverb.h"
 #include "engine/TapeEcho.h"
+#include "model/PelquenParams.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -47,6 +49,22 @@ public:
     // samples; null is silence). values: the 254 parameter values in plain units.
     void mixTrack (int track, const float* voiceOut, int offset, int length,
                    const float* values, const TrackVoice& voice);
+
+    // Whether mixTrack would pass over a silent voice's sub-block of this track (0..3) at
+    // once: the track rested on the same values and LFOs last time, and holds no lock.
+    // Here for the engine to inline for its every idle track.
+    bool restsOn (int track, const float* values, const TrackVoice& voice) const noexcept
+    {
+        const RestingTrack& r = resting[track];
+        if (! r.known || ! skipSilence || (voice.locks != nullptr && voice.lockMask != 0))
+            return false;
+        const float* const t = values + kTrackFirstBlock * track;
+        return (moved (t[kLevel], r.level) | moved (t[kPan], r.pan) | moved (t[kLfo1Dest], r.lfo1Dest)
+                | moved (t[kLfo1Depth], r.lfo1Depth) | moved (t[kLfo2Dest], r.lfo2Dest) | moved (t[kLfo2Depth], r.lfo2Depth)
+                | moved (t[kMute], r.mute) | moved (t[kEcho], r.echo) | moved (t[kSpace], r.space)
+                | moved (voice.lfo1, r.lfo1) | moved (voice.lfo2, r.lfo2))
+               == 0;
+    }
 
     // Overdrive, echo, space, master gain, width, DC blocker, limiter and output.
     // outR == nullptr means a mono output: outL gets (L + R) / 2.
@@ -191,6 +209,13 @@ private:
         void keep (const TrackEntries& t, const TrackVoice& voice) noexcept;
     };
     RestingTrack resting[numTracks];
+    // The bits that differ between x and the bits `was`.
+    static std::uint32_t moved (float x, std::uint32_t was) noexcept
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b ^ was;
+    }
     float widthAmount = -1.0f;
     float echoFade = -1.0f;
     float spaceFade = -1.0f;

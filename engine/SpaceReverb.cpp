@@ -125,24 +125,31 @@ void SpaceReverb::passSilence (int n, const NetworkBlock& b) noexcept
     modPhase = dsp::stepPhase (modPhase, b.modStep, n);
     if (b.shimmer)
         shimmerPhase = dsp::stepPhase (shimmerPhase, 1.0 / b.shimmerWindow, n);
-    // an index steps by less than its memory's length (the engine's sub-blocks are far
-    // shorter than any memory) with a compare, else by a division
-    auto advance = [n] (int& index, int length) {
-        if (n < length)
-        {
-            const int next = index + n;
-            index = next >= length ? next - length : next;
-        }
+    // Indices step by less than their memories' lengths (the engine's sub-blocks are far
+    // shorter than any memory) with a compare, a whole group side by side; else by a division.
+    auto advance = [n] (int* index, const int* length, int count) {
+        bool shorter = false;
+        for (int k = 0; k < count; ++k)
+            shorter |= length[k] <= n;
+        if (shorter)
+            for (int k = 0; k < count; ++k)
+                index[k] = static_cast<int> ((index[k] + static_cast<long long> (n)) % length[k]);
         else
-            index = static_cast<int> ((index + static_cast<long long> (n)) % length);
+            for (int k = 0; k < count; ++k)
+            {
+                const int next = index[k] + n;
+                index[k] = next >= length[k] ? next - length[k] : next;
+            }
     };
-    advance (preDelayIndex, static_cast<int> (preDelayLine.size()));
-    for (int k = 0; k < numDiffusers; ++k)
-        advance (diffuserIndex[k], diffuserLength[k]);
-    for (int j = 0; j < numLines; ++j)
-        advance (lineIndex[j], lineLength[j]);
+    const int preDelayLength = static_cast<int> (preDelayLine.size());
+    advance (&preDelayIndex, &preDelayLength, 1);
+    advance (diffuserIndex, diffuserLength, numDiffusers);
+    advance (lineIndex, lineLength, numLines);
     if (b.shimmer)
-        advance (shimmerIndex, static_cast<int> (shimmerLine.size()));
+    {
+        const int shimmerLength = static_cast<int> (shimmerLine.size());
+        advance (&shimmerIndex, &shimmerLength, 1);
+    }
     // noteWritten for n silent samples: the quiet runs are at their lengths already, and the
     // states, all zeros, become +0.
     std::fill (std::begin (dampState), std::end (dampState), 0.0f);
