@@ -309,7 +309,9 @@ void Engine::endBlock (const Values& values, const BlockRun& run) noexcept
             internalPpq = run.s0;
     }
 
-    outputPeak = std::max (peakOf (run.left, run.n), outputPeakDecay * outputPeak);
+    // silence (a few bits ORed per sample) has no peak to look for
+    const float peak = dsp::allZero (run.left, run.n) ? 0.0f : peakOf (run.left, run.n);
+    outputPeak = std::max (peak, outputPeakDecay * outputPeak);
 
     publishDisplay (values, run.clock, clockRunning ? lastPpq - aheadCount * run.clock.beatsPerSample : run.clock.position);
 }

@@ -573,6 +573,10 @@ void TapeEcho::prepare (double newSampleRate, int)
     s.memory.assign (static_cast<std::size_t> (frameAt (s.length + 3)), 0.0f);
     glide[0] = 1.0 - std::exp (-1.0 / (0.12 * sampleRate));
     glide[1] = 1.0 - std::exp (-1.0 / (0.01 * sampleRate));
+    const double sr = sampleRate;
+    phaseSteps.wow[0] = 0.55 / sr;
+    phaseSteps.wow[1] = 0.9 / sr;
+    phaseSteps.flutter = 6.3 / sr;
     reset();
 }
 
@@ -596,12 +600,6 @@ void TapeEcho::reset()
     s.toneL = s.toneR = s.lowCutL = s.lowCutR = s.tone2L = s.tone2R = 0.0f;
     s.reversePhase = 0.0;
     quietRun = s.length;
-}
-
-bool TapeEcho::silent() const noexcept
-{
-    return quietRun >= s.length && s.toneL == 0.0f && s.toneR == 0.0f && s.lowCutL == 0.0f && s.lowCutR == 0.0f
-           && s.tone2L == 0.0f && s.tone2R == 0.0f;
 }
 
 // What process does on silence with silent memories, without the reads and writes: the
@@ -658,8 +656,8 @@ bool TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
 
     const double sr = sampleRate;
     const double v = glide[type == digital ? 1 : 0];
-    const double wowStep = (type == bucket ? 0.9 : 0.55) / sr;
-    const double flutterStep = 6.3 / sr;
+    const double wowStep = phaseSteps.wow[type == bucket ? 1 : 0];
+    const double flutterStep = phaseSteps.flutter;
     if (skipSilence && silent() && dsp::allZero (inL, n) && dsp::allZero (inR, n))
     {
         passSilence (n, target, v, wowStep, flutterStep);
