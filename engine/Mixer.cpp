@@ -181,26 +181,28 @@ inline Mixer::TrackEntries Mixer::readEntries (const float* values, int track, c
 
 inline bool Mixer::RestingTrack::holds (const TrackEntries& t, const TrackVoice& voice) const noexcept
 {
-    return (moved (t.level, level) | moved (t.pan, pan) | moved (t.lfo1Dest, lfo1Dest) | moved (t.lfo1Depth, lfo1Depth)
-            | moved (t.lfo2Dest, lfo2Dest) | moved (t.lfo2Depth, lfo2Depth) | moved (t.mute, mute) | moved (t.echo, echo)
-            | moved (t.space, space) | moved (voice.lfo1, lfo1) | moved (voice.lfo2, lfo2))
-           == 0;
+    RestingTrack now;
+    now.keep (t, voice);
+    std::uint32_t moved = now.mute ^ mute;
+    for (int k = 0; k < 2; ++k)
+        moved |= (now.mixEntries[k] ^ mixEntries[k]) | (now.mixEntries[k + 2] ^ mixEntries[k + 2])
+               | (now.lfo1Entries[k] ^ lfo1Entries[k]) | (now.lfo2Entries[k] ^ lfo2Entries[k]) | (now.lfos[k] ^ lfos[k]);
+    return moved == 0;
 }
 
 void Mixer::RestingTrack::keep (const TrackEntries& t, const TrackVoice& voice) noexcept
 {
     known = true;
-    level = dsp::bitsOf (t.level);
-    pan = dsp::bitsOf (t.pan);
-    lfo1Dest = dsp::bitsOf (t.lfo1Dest);
-    lfo1Depth = dsp::bitsOf (t.lfo1Depth);
-    lfo2Dest = dsp::bitsOf (t.lfo2Dest);
-    lfo2Depth = dsp::bitsOf (t.lfo2Depth);
+    const float mix[4] { t.level, t.pan, t.echo, t.space };
+    for (int k = 0; k < 4; ++k)
+        mixEntries[k] = dsp::bitsOf (mix[k]);
+    lfo1Entries[0] = dsp::bitsOf (t.lfo1Depth);
+    lfo1Entries[1] = dsp::bitsOf (t.lfo1Dest);
+    lfo2Entries[0] = dsp::bitsOf (t.lfo2Depth);
+    lfo2Entries[1] = dsp::bitsOf (t.lfo2Dest);
+    lfos[0] = dsp::bitsOf (voice.lfo1);
+    lfos[1] = dsp::bitsOf (voice.lfo2);
     mute = dsp::bitsOf (t.mute);
-    echo = dsp::bitsOf (t.echo);
-    space = dsp::bitsOf (t.space);
-    lfo1 = dsp::bitsOf (voice.lfo1);
-    lfo2 = dsp::bitsOf (voice.lfo2);
 }
 
 Mixer::Mixer() = default;

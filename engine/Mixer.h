@@ -59,10 +59,11 @@ public:
         if (! r.known || ! skipSilence || (voice.locks != nullptr && voice.lockMask != 0))
             return false;
         const float* const t = values + kTrackFirstBlock * track;
-        return (moved (t[kLevel], r.level) | moved (t[kPan], r.pan) | moved (t[kLfo1Dest], r.lfo1Dest)
-                | moved (t[kLfo1Depth], r.lfo1Depth) | moved (t[kLfo2Dest], r.lfo2Dest) | moved (t[kLfo2Depth], r.lfo2Depth)
-                | moved (t[kMute], r.mute) | moved (t[kEcho], r.echo) | moved (t[kSpace], r.space)
-                | moved (voice.lfo1, r.lfo1) | moved (voice.lfo2, r.lfo2))
+        // the entries lie side by side in runs: two at a time
+        const float lfos[2] { voice.lfo1, voice.lfo2 };
+        return (moved2 (t + kLevel, r.mixEntries) | moved2 (t + kEcho, r.mixEntries + 2)
+                | moved2 (t + kLfo1Depth, r.lfo1Entries) | moved2 (t + kLfo2Depth, r.lfo2Entries) | moved2 (lfos, r.lfos)
+                | moved1 (t[kMute], r.mute))
                == 0;
     }
 
@@ -200,21 +201,34 @@ private:
     // What a track read when its silence at rest was last passed over (the bits of its
     // entries and LFOs): the same again, with a silent voice, is passed over at once, as
     // nothing it rests on can have moved meanwhile.
+    static_assert (kPan == kLevel + 1 && kEcho == kLevel + 2 && kSpace == kLevel + 3 && kLfo1Dest == kLfo1Depth + 1
+                   && kLfo2Dest == kLfo2Depth + 1);
     struct RestingTrack
     {
         bool known = false;
-        std::uint32_t level = 0, pan = 0, lfo1Dest = 0, lfo1Depth = 0, lfo2Dest = 0, lfo2Depth = 0, mute = 0,
-                      echo = 0, space = 0, lfo1 = 0, lfo2 = 0;
+        std::uint32_t mixEntries[4] {};  // LEVEL, PAN, ECHO SEND, SPACE SEND
+        std::uint32_t lfo1Entries[2] {}; // depth, destination
+        std::uint32_t lfo2Entries[2] {};
+        std::uint32_t lfos[2] {};        // the voice's LFO values
+        std::uint32_t mute = 0;
         bool holds (const TrackEntries& t, const TrackVoice& voice) const noexcept;
         void keep (const TrackEntries& t, const TrackVoice& voice) noexcept;
     };
     RestingTrack resting[numTracks];
-    // The bits that differ between x and the bits `was`.
-    static std::uint32_t moved (float x, std::uint32_t was) noexcept
+    // The bits that differ between float x and the bits `was`; between two floats from x
+    // on and the two words from `was` on.
+    static std::uint64_t moved1 (float x, std::uint32_t was) noexcept
     {
         std::uint32_t b;
         std::memcpy (&b, &x, sizeof b);
         return b ^ was;
+    }
+    static std::uint64_t moved2 (const float* x, const std::uint32_t* was) noexcept
+    {
+        std::uint64_t a, b;
+        std::memcpy (&a, x, sizeof a);
+        std::memcpy (&b, was, sizeof b);
+        return a ^ b;
     }
     float widthAmount = -1.0f;
     float echoFade = -1.0f;

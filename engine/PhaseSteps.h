@@ -18,8 +18,9 @@ inline double stepPhase (double phase, double step, int n) noexcept
 {
     std::uint64_t bits;
     std::memcpy (&bits, &phase, sizeof bits);
-    const auto exponent = bits >> 52; // the sign bit is clear for the phases this takes
-    if (phase > 0.0 && phase < 1.0 && step >= 0.0 && step < 1.0 && exponent > 53 && n > 0)
+    // with the sign bit: 54..1022 is a positive phase below 1, half its unit a normal number
+    const auto exponent = bits >> 52;
+    if (exponent - 54 <= 1022 - 54 && step >= 0.0 && n > 0)
     {
         auto power = [] (std::uint64_t e) {
             const std::uint64_t b = e << 52;
@@ -28,7 +29,7 @@ inline double stepPhase (double phase, double step, int n) noexcept
             return x;
         };
         const double top = power (exponent + 1); // the power of two above the phase, at most 1
-        const double unit = power (exponent - 52); // half of it still a normal number
+        const double unit = power (exponent - 52);
         const double next = phase + step;
         // exact: both lie between the same powers of two
         const double q = next - phase;
@@ -36,6 +37,7 @@ inline double stepPhase (double phase, double step, int n) noexcept
         const double below = step - q;
         // exact while below top: a multiple of u, n q having fewer than 53 bits of them
         const double end = phase + static_cast<double> (n) * q;
+        // (next below top also keeps step below 1, and a NaN step out)
         if (next < top && end < top && below != 0.5 * unit && below != -0.5 * unit)
             return end;
     }

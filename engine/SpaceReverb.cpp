@@ -102,14 +102,13 @@ void SpaceReverb::noteWritten (std::uint32_t bits, std::uint32_t shimmerBits, in
 
 bool SpaceReverb::networkSilent() const noexcept
 {
-    if (quietRun < quietLength || wetMono != 0.0f || shimmerLow != 0.0f || shimmerOut != 0.0f)
+    if (quietRun < quietLength || (currentType == shimmer && shimmerQuietRun < static_cast<int> (shimmerLine.size())))
         return false;
-    if (currentType == shimmer && shimmerQuietRun < static_cast<int> (shimmerLine.size()))
-        return false;
+    // the states' bits ORed: zeros of either sign leave nothing but the sign
+    std::uint32_t bits = dsp::bitsOf (wetMono) | dsp::bitsOf (shimmerLow) | dsp::bitsOf (shimmerOut);
     for (const float d : dampState)
-        if (d != 0.0f)
-            return false;
-    return true;
+        bits |= dsp::bitsOf (d);
+    return (bits & 0x7FFFFFFFu) == 0;
 }
 
 // What the network does on silence with silent memories (networkSilent() holds), without
