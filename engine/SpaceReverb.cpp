@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace vesk::HWY_NAMESPACE
@@ -126,28 +127,27 @@ void SpaceReverb::passSilence (int n, const NetworkBlock& b) noexcept
         shimmerPhase = dsp::stepPhase (shimmerPhase, 1.0 / b.shimmerWindow, n);
     // Indices step by less than their memories' lengths (the engine's sub-blocks are far
     // shorter than any memory) with a compare, a whole group side by side; else by a division.
-    auto advance = [n] (int* index, const int* length, int count) {
-        bool shorter = false;
-        for (int k = 0; k < count; ++k)
-            shorter |= length[k] <= n;
-        if (shorter)
-            for (int k = 0; k < count; ++k)
-                index[k] = static_cast<int> ((index[k] + static_cast<long long> (n)) % length[k]);
-        else
-            for (int k = 0; k < count; ++k)
-            {
-                const int next = index[k] + n;
-                index[k] = next >= length[k] ? next - length[k] : next;
-            }
+    auto advance = [n] (int* index, const int* length, auto count) {
+        int next[count.value];
+        int past = 0; // set where taking off one length was not enough
+        for (int k = 0; k < count.value; ++k)
+        {
+            next[k] = index[k] + n;
+            next[k] -= next[k] >= length[k] ? length[k] : 0;
+            past |= next[k] >= length[k] ? 1 : 0;
+        }
+        for (int k = 0; k < count.value; ++k)
+            index[k] = past == 0 ? next[k] : static_cast<int> ((index[k] + static_cast<long long> (n)) % length[k]);
     };
+    using One = std::integral_constant<int, 1>;
     const int preDelayLength = static_cast<int> (preDelayLine.size());
-    advance (&preDelayIndex, &preDelayLength, 1);
-    advance (diffuserIndex, diffuserLength, numDiffusers);
-    advance (lineIndex, lineLength, numLines);
+    advance (&preDelayIndex, &preDelayLength, One {});
+    advance (diffuserIndex, diffuserLength, std::integral_constant<int, numDiffusers> {});
+    advance (lineIndex, lineLength, std::integral_constant<int, numLines> {});
     if (b.shimmer)
     {
         const int shimmerLength = static_cast<int> (shimmerLine.size());
-        advance (&shimmerIndex, &shimmerLength, 1);
+        advance (&shimmerIndex, &shimmerLength, One {});
     }
     // noteWritten for n silent samples: the quiet runs are at their lengths already, and the
     // states, all zeros, become +0.
