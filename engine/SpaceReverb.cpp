@@ -117,26 +117,27 @@ bool SpaceReverb::networkSilent() const noexcept
 // every index advances. What it would add to the output is exact zeros.
 void SpaceReverb::passSilence (int n, const NetworkBlock& b) noexcept
 {
-    // Both phases stay in 0..1 and step by less than 1: taking off their whole part is
-    // taking off 1 once they reach it.
     if (smoothedSize + (b.sizeTarget - smoothedSize) * b.sizeCoeff != smoothedSize) // else at rest
         for (int i = 0; i < n; ++i)
             smoothedSize += (b.sizeTarget - smoothedSize) * b.sizeCoeff;
+    // Both phases stay in 0..1 and step by less than 1: taking off their whole part is
+    // taking off 1 once they reach it.
     modPhase = dsp::stepPhase (modPhase, b.modStep, n);
     if (b.shimmer)
         shimmerPhase = dsp::stepPhase (shimmerPhase, 1.0 / b.shimmerWindow, n);
     // Indices step by less than their memories' lengths (the engine's sub-blocks are far
     // shorter than any memory) with a compare, a whole group side by side; else by a division.
     auto advance = [n] (int* index, const int* length, auto count) {
-        int next[count.value];
+        constexpr int size = decltype (count)::value;
+        int next[size];
         int past = 0; // set where taking off one length was not enough
-        for (int k = 0; k < count.value; ++k)
+        for (int k = 0; k < size; ++k)
         {
             next[k] = index[k] + n;
             next[k] -= next[k] >= length[k] ? length[k] : 0;
             past |= next[k] >= length[k] ? 1 : 0;
         }
-        for (int k = 0; k < count.value; ++k)
+        for (int k = 0; k < size; ++k)
             index[k] = past == 0 ? next[k] : static_cast<int> ((index[k] + static_cast<long long> (n)) % length[k]);
     };
     using One = std::integral_constant<int, 1>;

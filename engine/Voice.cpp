@@ -1,6 +1,6 @@
 // The voice's notes and state: rate, reset, locks, note start and slide and gate off (the
-// render decision is in Voice.h). The per-sub-block setup is in VoiceBlock.cpp, the sample loop in
-// VoiceSamples.cpp.
+// render decision is in Voice.h). The per-sub-block setup is in VoiceBlock.cpp, the sample
+// loop in VoiceSamples.cpp.
 #include "engine/Voice.h"
 
 #include "engine/Dsp.h"
