@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace vesk::pelquen
 {
@@ -16,6 +17,34 @@ constexpr double log2CutoffSpan = 9.813781;   // log2 (18000 / 20)
 
 // Ids of block runs, never repeated in a run of the program, whichever engine takes them.
 std::atomic<std::uint64_t> blockRunIds { 0 };
+
+// The largest magnitude of n samples, NaNs passed over as std::max passes them. Magnitudes
+// of floats order as their bits do, and integers the compiler takes whole vectors at a time.
+float peakOf (const float* x, int n) noexcept
+{
+    constexpr std::int32_t infinity = 0x7F800000;
+    std::int32_t peak = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto m = static_cast<std::int32_t> (dsp::bitsOf (x[i]) & 0x7FFFFFFFu);
+        peak = std::max (peak, m > infinity ? 0 : m);
+    }
+    float magnitude;
+    std::memcpy (&magnitude, &peak, sizeof magnitude);
+    return magnitude;
+}
+
+// count samples of two channels; a whole sub-block with its count known to the compiler
+template <typename Copy>
+void copySamples (int count, Copy copy) noexcept
+{
+    if (count == Engine::subBlock)
+        for (int i = 0; i < Engine::subBlock; ++i)
+            copy (i);
+    else
+        for (int i = 0; i < count; ++i)
+            copy (i);
+}
 } // namespace
 
 Engine::Engine() = default;
@@ -102,7 +131,9 @@ void Engine::renderTrack (const Values& values, int track, const Voice::Clock& c
     mixVoice (values, track, offset, length, voiceOut.data() + offset, voices[track].lfo1Value, voices[track].lfo2Value);
 }
 
-void Engine::mixVoice (const Values& values, int track, int offset, int length, const float* samples, float lfo1,
+// mixVoice, mixTaken, takenVoice and keepVoice: the steps of a sub-block's voices, this
+// file's alone, inline in them.
+inline void Engine::mixVoice (const Values& values, int track, int offset, int length, const float* samples, float lfo1,
                        float lfo2) noexcept
 {
     // The locks are the track's own, also for a voice taken from the main engine: the same
@@ -116,25 +147,41 @@ void Engine::mixVoice (const Values& values, int track, int offset, int length, 
     mixer.mixTrack (track, samples, offset, length, values.data(), mixVoice);
 }
 
-void Engine::mixTaken (const Values& values, int track, int offset, int length, const KeptVoice& kept) noexcept
+// Whether the mixer passes over this track's silent sub-block at once.
+inline bool Engine::restsOn (const Values& values, int track) const noexcept
+{
+    const auto& voice = voices[track];
+    Mixer::TrackVoice v;
+    v.lockMask = voice.lockMask;
+    v.locks = voice.locks;
+    v.lfo1 = voice.lfo1Value;
+    v.lfo2 = voice.lfo2Value;
+    return mixer.restsOn (track, values.data(), v);
+}
+
+inline void Engine::mixTaken (const Values& values, int track, int offset, int length, const KeptVoice& kept) noexcept
 {
     mixVoice (values, track, offset, length, kept.samples, kept.lfo1, kept.lfo2);
 }
 
-const Engine::KeptVoice* Engine::takenVoice (int track) const noexcept
+inline const Engine::KeptVoice* Engine::takenVoice (int track) const noexcept
 {
     if (! takeVoice[track] || voicesFrom == nullptr || subBlocksDone >= voicesFrom->keptCount)
         return nullptr;
     return &voicesFrom->keptVoices[static_cast<size_t> (subBlocksDone * numTracks + track)];
 }
 
-void Engine::keepVoice (int track, const float* samples, int length) noexcept
+inline void Engine::keepVoice (int track, const float* samples, int length) noexcept
 {
     const auto at = static_cast<size_t> (subBlocksDone * numTracks + track);
     if (! keepVoices || at >= keptVoices.size())
         return;
     auto& kept = keptVoices[at];
-    std::copy (samples, samples + std::min (length, static_cast<int> (subBlock)), kept.samples);
+    const int count = std::min (length, static_cast<int> (subBlock));
+    if (samples != nullptr)
+        std::copy (samples, samples + count, kept.samples);
+    else
+        std::fill (kept.samples, kept.samples + count, 0.0f);
     kept.lfo1 = voices[track].lfo1Value;
     kept.lfo2 = voices[track].lfo2Value;
 }
@@ -191,7 +238,7 @@ void Engine::mixVoices (const Values& values) noexcept
         quad.finish (lanesOf, rendering, outs, length);
     }
 
-    float* const silent = voiceOut.data() + offset;
+    // a voice that does not render hands on silence as null, which the mixer sees without a look
     for (int t = 0; t < numTracks; ++t)
     {
         if (taken[t] != nullptr)
@@ -200,9 +247,11 @@ void Engine::mixVoices (const Values& values) noexcept
             continue;
         }
         if (! rendering[t])
-            voices[t].skipRender (silent, length);
-        const float* samples = rendering[t] ? laneOut[t] : silent;
+            voices[t].skipRender (nullptr, length);
+        const float* samples = rendering[t] ? laneOut[t] : nullptr;
         keepVoice (t, samples, length);
+        if (samples == nullptr && restsOn (values, t))
+            continue;
         mixVoice (values, t, offset, length, samples, voices[t].lfo1Value, voices[t].lfo2Value);
     }
 }
@@ -260,9 +309,8 @@ void Engine::endBlock (const Values& values, const BlockRun& run) noexcept
             internalPpq = run.s0;
     }
 
-    float peak = 0.0f;
-    for (int i = 0; i < run.n; ++i)
-        peak = std::max (peak, std::abs (run.left[i]));
+    // silence (a few bits ORed per sample) has no peak to look for
+    const float peak = dsp::allZero (run.left, run.n) ? 0.0f : peakOf (run.left, run.n);
     outputPeak = std::max (peak, outputPeakDecay * outputPeak);
 
     publishDisplay (values, run.clock, clockRunning ? lastPpq - aheadCount * run.clock.beatsPerSample : run.clock.position);
@@ -334,15 +382,12 @@ int Engine::takeAhead (float* left, float* right, int n) noexcept
     const float* l = aheadL + aheadStart;
     const float* r = aheadR + aheadStart;
     if (right != nullptr)
-    {
-        std::copy (l, l + count, left);
-        std::copy (r, r + count, right);
-    }
+        copySamples (count, [=] (int i) {
+            left[i] = l[i];
+            right[i] = r[i];
+        });
     else
-    {
-        for (int i = 0; i < count; ++i)
-            left[i] = (l[i] + r[i]) * 0.5f;
-    }
+        copySamples (count, [=] (int i) { left[i] = (l[i] + r[i]) * 0.5f; });
     aheadStart += count;
     aheadCount -= count;
     return count;

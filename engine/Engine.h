@@ -206,6 +206,8 @@ struct Engine
     // lfo1 and lfo2 are what the mixer pans and moves by.
     void mixVoice (const Values& values, int track, int offset, int length, const float* samples, float lfo1,
                    float lfo2) noexcept;
+    // Whether the mixer would pass over a silent sub-block of the track's voice at once.
+    bool restsOn (const Values& values, int track) const noexcept;
     // A track's sub-block taken from voicesFrom into the mixer.
     void mixTaken (const Values& values, int track, int offset, int length, const KeptVoice& kept) noexcept;
     // What process carries from one sub-block to the next.

@@ -161,19 +161,49 @@ inline float entry (const float* values, int track, int e, const Mixer::TrackVoi
     return values[kTrackFirstBlock * track + e];
 }
 
-// The track entries the mix reads, from a getter of entry e.
-struct TrackEntries
-{
-    float level, pan, lfo1Dest, lfo1Depth, lfo2Dest, lfo2Depth, mute, echo, space;
-
-    template <typename Get>
-    static TrackEntries read (Get get) noexcept
-    {
-        return { get (kLevel), get (kPan), get (kLfo1Dest), get (kLfo1Depth), get (kLfo2Dest),
-                 get (kLfo2Depth), get (kMute), get (kEcho), get (kSpace) };
-    }
-};
 } // namespace
+
+template <typename Get>
+inline Mixer::TrackEntries Mixer::TrackEntries::read (Get get) noexcept
+{
+    return { get (kLevel), get (kPan), get (kLfo1Dest), get (kLfo1Depth), get (kLfo2Dest),
+             get (kLfo2Depth), get (kMute), get (kEcho), get (kSpace) };
+}
+
+inline Mixer::TrackEntries Mixer::readEntries (const float* values, int track, const TrackVoice& voice) noexcept
+{
+    // most sub-blocks hold no lock: the track's values are read straight
+    const float* const plain = values + kTrackFirstBlock * track;
+    return voice.locks != nullptr && voice.lockMask != 0
+               ? TrackEntries::read ([&] (int e) { return entry (values, track, e, voice); })
+               : TrackEntries::read ([plain] (int e) { return plain[e]; });
+}
+
+inline bool Mixer::RestingTrack::holds (const TrackEntries& t, const TrackVoice& voice) const noexcept
+{
+    RestingTrack now;
+    now.keep (t, voice);
+    std::uint32_t moved = now.mute ^ mute;
+    for (int k = 0; k < 2; ++k)
+        moved |= (now.mixEntries[k] ^ mixEntries[k]) | (now.mixEntries[k + 2] ^ mixEntries[k + 2])
+               | (now.lfo1Entries[k] ^ lfo1Entries[k]) | (now.lfo2Entries[k] ^ lfo2Entries[k]) | (now.lfos[k] ^ lfos[k]);
+    return moved == 0;
+}
+
+void Mixer::RestingTrack::keep (const TrackEntries& t, const TrackVoice& voice) noexcept
+{
+    known = true;
+    const float mix[4] { t.level, t.pan, t.echo, t.space };
+    for (int k = 0; k < 4; ++k)
+        mixEntries[k] = dsp::bitsOf (mix[k]);
+    lfo1Entries[0] = dsp::bitsOf (t.lfo1Depth);
+    lfo1Entries[1] = dsp::bitsOf (t.lfo1Dest);
+    lfo2Entries[0] = dsp::bitsOf (t.lfo2Depth);
+    lfo2Entries[1] = dsp::bitsOf (t.lfo2Dest);
+    lfos[0] = dsp::bitsOf (voice.lfo1);
+    lfos[1] = dsp::bitsOf (voice.lfo2);
+    mute = dsp::bitsOf (t.mute);
+}
 
 Mixer::Mixer() = default;
 
@@ -184,6 +214,7 @@ void Mixer::prepare (double newSampleRate, int newMaxBlock)
     echoDelay = EchoDelay {};
     for (auto* bus : { &mixL, &mixR, &echoSendL, &echoSendR, &spaceSendL, &spaceSendR, &fxL, &fxR })
         bus->assign (static_cast<std::size_t> (maxBlock), 0.0f);
+    mixDirty = sendsDirty = fxDirty = false;
     echo.prepare (sampleRate, maxBlock);
     space.prepare (sampleRate, maxBlock);
     const float sr = static_cast<float> (sampleRate);
@@ -204,7 +235,10 @@ void Mixer::reset()
     dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0f;
     driveAmount = 0.0f;
     for (int t = 0; t < numTracks; ++t)
+    {
         muteGain[t] = levelGain[t] = -1.0f;
+        resting[t].known = false;
+    }
     widthAmount = -1.0f;
     echoFade = spaceFade = -1.0f;
     clearEcho();
@@ -221,57 +255,85 @@ void Mixer::beginBlock (int n)
     n = std::min (n, maxBlock);
     if (n <= 0)
         return;
-    for (auto* bus : { &mixL, &mixR, &echoSendL, &echoSendR, &spaceSendL, &spaceSendR })
-        clear (bus->data(), n);
+    // a clear of part of the buses leaves the rest as it was
+    if (mixDirty)
+    {
+        clear (mixL.data(), n);
+        clear (mixR.data(), n);
+        mixDirty = n < maxBlock;
+    }
+    if (sendsDirty)
+    {
+        for (auto* bus : { &echoSendL, &echoSendR, &spaceSendL, &spaceSendR })
+            clear (bus->data(), n);
+        sendsDirty = n < maxBlock;
+    }
 }
 
 void Mixer::mixTrack (int track, const float* voiceOut, int offset, int length,
                       const float* values, const TrackVoice& voice)
 {
-    if (track < 0 || track >= numTracks || offset < 0)
+    if (track < 0 || track >= numTracks || offset < 0 || std::min (length, maxBlock - offset) <= 0)
         return;
-    length = std::min (length, maxBlock - offset);
-    if (length <= 0)
+    if (voiceOut == nullptr && resting[track].known && skipSilence
+        && resting[track].holds (readEntries (values, track, voice), voice))
         return;
+    mixTrackOn (track, voiceOut, offset, std::min (length, maxBlock - offset), values, voice);
+}
 
-    // most sub-blocks hold no lock: the track's values are read straight
-    const float* const plain = values + kTrackFirstBlock * track;
-    const TrackEntries t = voice.locks != nullptr && voice.lockMask != 0
-                               ? TrackEntries::read ([&] (int e) { return entry (values, track, e, voice); })
-                               : TrackEntries::read ([plain] (int e) { return plain[e]; });
-    const float levelTarget = t.level * t.level * levelLaw;
-    const float panTarget = t.pan;
-    float lfoPan = 0.0f;
+void Mixer::mixTrackOn (int track, const float* voiceOut, int offset, int length, const float* values,
+                        const TrackVoice& voice) noexcept
+{
+    const TrackEntries t = readEntries (values, track, voice);
+    RestingTrack& rest = resting[track];
+    TrackMix m;
+    m.levelTarget = t.level * t.level * levelLaw;
+    m.panTarget = t.pan;
+    m.lfoPan = 0.0f;
     if (dsp::roundHalfEven (t.lfo1Dest) == panDestination)
-        lfoPan += voice.lfo1 * t.lfo1Depth;
+        m.lfoPan += voice.lfo1 * t.lfo1Depth;
     if (dsp::roundHalfEven (t.lfo2Dest) == panDestination)
-        lfoPan += voice.lfo2 * t.lfo2Depth;
-    const float muteTarget = t.mute >= 0.5f ? 0.0f : 1.0f;
-    const float echoSend = t.echo;
-    const float spaceSend = t.space;
+        m.lfoPan += voice.lfo2 * t.lfo2Depth;
+    m.muteTarget = t.mute >= 0.5f ? 0.0f : 1.0f;
+    m.echoSend = t.echo;
+    m.spaceSend = t.space;
 
     float& lev = levelGain[track];
     float& pan = panPosition[track];
     float& mute = muteGain[track];
     if (lev < 0.0f)
     {
-        lev = levelTarget;
-        pan = panTarget;
+        lev = m.levelTarget;
+        pan = m.panTarget;
     }
     if (mute < 0.0f)
-        mute = muteTarget;
+        mute = m.muteTarget;
 
-    const float c = smoothingCoeff;
-
-    bool moving = lev != levelTarget || pan != panTarget;
-    float gL, gR;
-    restingPanGains (track, panTarget + lfoPan, gL, gR);
-    gL *= levelTarget;
-    gR *= levelTarget;
+    restingPanGains (track, m.panTarget + m.lfoPan, m.gL, m.gR);
+    m.gL *= m.levelTarget;
+    m.gR *= m.levelTarget;
     // Silence at rest adds zeros to buses that hold no negative zero: nothing changes.
-    if (skipSilence && ! moving && mute == muteTarget && std::isfinite (gL * echoSend + gR * spaceSend)
-        && dsp::allZero (voiceOut, length))
+    if (skipSilence && lev == m.levelTarget && pan == m.panTarget && mute == m.muteTarget
+        && std::isfinite (m.gL * m.echoSend + m.gR * m.spaceSend) && dsp::allZero (voiceOut, length))
+    {
+        rest.keep (t, voice);
         return;
+    }
+    rest.known = false;
+    addTrack (track, voiceOut, offset, length, m);
+}
+
+void Mixer::addTrack (int track, const float* voiceOut, int offset, int length, TrackMix m) noexcept
+{
+    mixDirty = sendsDirty = true;
+    float& lev = levelGain[track];
+    float& pan = panPosition[track];
+    float& mute = muteGain[track];
+    const float levelTarget = m.levelTarget, panTarget = m.panTarget, muteTarget = m.muteTarget;
+    const float lfoPan = m.lfoPan, echoSend = m.echoSend, spaceSend = m.spaceSend;
+    float gL = m.gL, gR = m.gR;
+    const float c = smoothingCoeff;
+    bool moving = lev != levelTarget || pan != panTarget;
 
     float* const mL = mixL.data() + offset;
     float* const mR = mixR.data() + offset;
@@ -366,9 +428,15 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
 
     // The wet signal always goes through the scratch bus, so a non-finite output can be
     // told apart from the dry mix and blamed on this effect.
-    clear (fxL.data(), n);
-    clear (fxR.data(), n);
+    if (fxDirty)
+    {
+        clear (fxL.data(), n);
+        clear (fxR.data(), n);
+        fxDirty = n < maxBlock;
+    }
+    // an effect that passes silence over adds nothing to the scratch bus
     const bool silent = effect.process (inL, inR, fxL.data(), fxR.data(), n, params);
+    fxDirty = fxDirty || ! silent;
 
     float* const mL = mixL.data();
     float* const mR = mixR.data();
@@ -376,11 +444,13 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
     {
         if (silent)
             return false; // zeros added to the mix change nothing
+        mixDirty = true;
         add (fxL.data(), mL, n);
         add (fxR.data(), mR, n);
     }
     else
     {
+        mixDirty = true;
         const float step = 1.0f / (fadeSeconds * static_cast<float> (sampleRate));
         for (int i = 0; i < n; ++i)
         {
@@ -410,6 +480,7 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     const float d = values[kOverdrive];
     if (d > 0.0f || driveAmount > 0.001f)
     {
+        mixDirty = true;
         for (int i = 0; i < n; ++i)
         {
             driveAmount += (d - driveAmount) * driveGlide;
@@ -424,16 +495,21 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     }
 
     // A non-finite send would live on in an effect's memory: keep it out.
-    if (anyNonFinite (echoSendL.data(), echoSendR.data(), n))
+    if (sendsDirty && anyNonFinite (echoSendL.data(), echoSendR.data(), n))
     {
         scrub (echoSendL.data(), n);
         scrub (echoSendR.data(), n);
     }
-    if (anyNonFinite (spaceSendL.data(), spaceSendR.data(), n))
+    if (sendsDirty && anyNonFinite (spaceSendL.data(), spaceSendR.data(), n))
     {
         scrub (spaceSendL.data(), n);
         scrub (spaceSendR.data(), n);
     }
+    // sends that hold nothing go in as silence (null), which the effects see without a look
+    const float* const echoInL = sendsDirty ? echoSendL.data() : nullptr;
+    const float* const echoInR = sendsDirty ? echoSendR.data() : nullptr;
+    const float* const spaceInL = sendsDirty ? spaceSendL.data() : nullptr;
+    const float* const spaceInR = sendsDirty ? spaceSendR.data() : nullptr;
 
     vesk::TapeEcho::Params ep;
     ep.time = echoDelayFor (values[kEchoTime], bpm, beatsPerBar);
@@ -443,7 +519,7 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     ep.pingPong = false;
     ep.level = values[kEchoLevel];
     ep.type = static_cast<int> (dsp::clamp (values[kEchoType], -1.0f, 100.0f));
-    const bool echoBad = runWithFade (echo, ep, echoSendL.data(), echoSendR.data(), values[kEchoOn] > 0.5f, echoFade, n);
+    const bool echoBad = runWithFade (echo, ep, echoInL, echoInR, values[kEchoOn] > 0.5f, echoFade, n);
 
     vesk::SpaceReverb::Params sp;
     sp.size = values[kSpaceSize];
@@ -453,7 +529,7 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     sp.freeze = false;
     sp.level = values[kSpaceLevel];
     sp.type = static_cast<int> (dsp::clamp (values[kSpaceType], -1.0f, 100.0f));
-    const bool spaceBad = runWithFade (space, sp, spaceSendL.data(), spaceSendR.data(), values[kSpaceOn] > 0.5f, spaceFade, n);
+    const bool spaceBad = runWithFade (space, sp, spaceInL, spaceInR, values[kSpaceOn] > 0.5f, spaceFade, n);
 
     const float out = values[kOutput];
     if (out != lastOutput)
@@ -556,6 +632,7 @@ float Mixer::runMasterOf (float g, float width, float* outL, float* outR, int fr
             chR[i] = limit (chR[i]);
         }
 
+    mixDirty = true;
     std::copy_n (chL, n, mL);
     std::copy_n (chR, n, mR);
     if (outR != nullptr)
@@ -577,11 +654,16 @@ bool Mixer::passSilence (float g, float width, float* outL, float* outR, int n) 
     // puts out zeros and keeps its state.
     if (! skipSilence || dcIn[0] != 0.0f || dcIn[1] != 0.0f || dcOut[0] != 0.0f
         || dcOut[1] != 0.0f || widthAmount != width || masterGain + (g - masterGain) * masterGlide != masterGain
-        || ! dsp::allZero (mixL.data(), n) || ! dsp::allZero (mixR.data(), n))
+        || (mixDirty && (! dsp::allZero (mixL.data(), n) || ! dsp::allZero (mixR.data(), n))))
         return false;
     dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0f;
-    clear (mixL.data(), n);
-    clear (mixR.data(), n);
+    if (mixDirty)
+    {
+        // the master would have put +0 in place of any -0
+        clear (mixL.data(), n);
+        clear (mixR.data(), n);
+        mixDirty = n < maxBlock;
+    }
     clear (outL, n);
     if (outR != nullptr)
         clear (outR, n);

@@ -2,8 +2,10 @@
 
 #include "engine/SpaceReverb.h"
 #include "engine/TapeEcho.h"
+#include "model/PelquenParams.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -47,6 +49,23 @@ public:
     // samples; null is silence). values: the 254 parameter values in plain units.
     void mixTrack (int track, const float* voiceOut, int offset, int length,
                    const float* values, const TrackVoice& voice);
+
+    // Whether mixTrack would pass over a silent voice's sub-block of this track (0..3) at
+    // once: the track rested on the same values and LFOs last time, and holds no lock.
+    // Here for the engine to inline for its every idle track.
+    bool restsOn (int track, const float* values, const TrackVoice& voice) const noexcept
+    {
+        const RestingTrack& r = resting[track];
+        if (! r.known || ! skipSilence || (voice.locks != nullptr && voice.lockMask != 0))
+            return false;
+        const float* const t = values + kTrackFirstBlock * track;
+        // the entries lie side by side in runs: two at a time
+        const float lfos[2] { voice.lfo1, voice.lfo2 };
+        return (moved2 (t + kLevel, r.mixEntries) | moved2 (t + kEcho, r.mixEntries + 2)
+                | moved2 (t + kLfo1Depth, r.lfo1Entries) | moved2 (t + kLfo2Depth, r.lfo2Entries) | moved2 (lfos, r.lfos)
+                | moved1 (t[kMute], r.mute))
+               == 0;
+    }
 
     // Overdrive, echo, space, master gain, width, DC blocker, limiter and output.
     // outR == nullptr means a mono output: outL gets (L + R) / 2.
@@ -105,6 +124,27 @@ private:
     };
     EchoDelay echoDelay;
 
+    // The track entries the mix reads, with the voice's locks in place.
+    struct TrackEntries
+    {
+        float level, pan, lfo1Dest, lfo1Depth, lfo2Dest, lfo2Depth, mute, echo, space;
+        template <typename Get>
+        static TrackEntries read (Get get) noexcept;
+    };
+    static TrackEntries readEntries (const float* values, int track, const TrackVoice& voice) noexcept;
+    // mixTrack past its checks, for a length within the buses.
+    void mixTrackOn (int track, const float* voiceOut, int offset, int length, const float* values,
+                     const TrackVoice& voice) noexcept;
+
+    // What a track's mix of one sub-block works with: its targets and resting gains.
+    struct TrackMix
+    {
+        float levelTarget, panTarget, lfoPan, muteTarget, echoSend, spaceSend, gL, gR;
+    };
+    // The track's samples into the buses, gliding and ramping on the way; mixTrack's work
+    // once it is not passing silence over.
+    void addTrack (int track, const float* voiceOut, int offset, int length, TrackMix m) noexcept;
+
     // The pan law's gains for position p of a track, kept from the last call.
     void restingPanGains (int track, float p, float& gL, float& gR) noexcept;
 
@@ -137,6 +177,9 @@ private:
     float lastOutput = 0.0f, lastOutputGain = 1.0f; // the OUTPUT value and its gain
 
     std::vector<float> mixL, mixR, echoSendL, echoSendR, spaceSendL, spaceSendR, fxL, fxR;
+    // false: the buses hold +0 over their whole length (the mix, the four sends, the
+    // effects' scratch), so their clears and scans can be passed over.
+    bool mixDirty = false, sendsDirty = false, fxDirty = false;
 
     vesk::TapeEcho echo;
     vesk::SpaceReverb space;
@@ -155,6 +198,38 @@ private:
         float left = 0.0f, right = 0.0f;
     };
     PanGains panCache[numTracks];
+    // What a track read when its silence at rest was last passed over (the bits of its
+    // entries and LFOs): the same again, with a silent voice, is passed over at once, as
+    // nothing it rests on can have moved meanwhile.
+    static_assert (kPan == kLevel + 1 && kEcho == kLevel + 2 && kSpace == kLevel + 3 && kLfo1Dest == kLfo1Depth + 1
+                   && kLfo2Dest == kLfo2Depth + 1);
+    struct RestingTrack
+    {
+        bool known = false;
+        std::uint32_t mixEntries[4] {};  // LEVEL, PAN, ECHO SEND, SPACE SEND
+        std::uint32_t lfo1Entries[2] {}; // depth, destination
+        std::uint32_t lfo2Entries[2] {};
+        std::uint32_t lfos[2] {};        // the voice's LFO values
+        std::uint32_t mute = 0;
+        bool holds (const TrackEntries& t, const TrackVoice& voice) const noexcept;
+        void keep (const TrackEntries& t, const TrackVoice& voice) noexcept;
+    };
+    RestingTrack resting[numTracks];
+    // The bits that differ between float x and the bits `was`; between two floats from x
+    // on and the two words from `was` on.
+    static std::uint64_t moved1 (float x, std::uint32_t was) noexcept
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b ^ was;
+    }
+    static std::uint64_t moved2 (const float* x, const std::uint32_t* was) noexcept
+    {
+        std::uint64_t a, b;
+        std::memcpy (&a, x, sizeof a);
+        std::memcpy (&b, was, sizeof b);
+        return a ^ b;
+    }
     float widthAmount = -1.0f;
     float echoFade = -1.0f;
     float spaceFade = -1.0f;

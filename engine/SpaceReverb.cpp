@@ -10,12 +10,14 @@
 #include "engine/SpaceReverbShared.h"
 
 #include "engine/Dsp.h"
+#include "engine/PhaseSteps.h"
 
 #include <hwy/highway.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace vesk::HWY_NAMESPACE
@@ -101,48 +103,57 @@ void SpaceReverb::noteWritten (std::uint32_t bits, std::uint32_t shimmerBits, in
 
 bool SpaceReverb::networkSilent() const noexcept
 {
-    if (quietRun < quietLength || wetMono != 0.0f || shimmerLow != 0.0f || shimmerOut != 0.0f)
+    if (quietRun < quietLength || (currentType == shimmer && shimmerQuietRun < static_cast<int> (shimmerLine.size())))
         return false;
-    if (currentType == shimmer && shimmerQuietRun < static_cast<int> (shimmerLine.size()))
-        return false;
+    // the states' bits ORed: zeros of either sign leave nothing but the sign
+    std::uint32_t bits = dsp::bitsOf (wetMono) | dsp::bitsOf (shimmerLow) | dsp::bitsOf (shimmerOut);
     for (const float d : dampState)
-        if (d != 0.0f)
-            return false;
-    return true;
+        bits |= dsp::bitsOf (d);
+    return (bits & 0x7FFFFFFFu) == 0;
 }
 
-// What the network does on silence with silent memories, without the reads and writes:
-// the size glides, the modulation and the shimmer heads move on and every index advances.
-// What it would add to the output is exact zeros.
+// What the network does on silence with silent memories (networkSilent() holds), without
+// the reads and writes: the size glides, the modulation and the shimmer heads move on and
+// every index advances. What it would add to the output is exact zeros.
 void SpaceReverb::passSilence (int n, const NetworkBlock& b) noexcept
 {
+    if (smoothedSize + (b.sizeTarget - smoothedSize) * b.sizeCoeff != smoothedSize) // else at rest
+        for (int i = 0; i < n; ++i)
+            smoothedSize += (b.sizeTarget - smoothedSize) * b.sizeCoeff;
     // Both phases stay in 0..1 and step by less than 1: taking off their whole part is
     // taking off 1 once they reach it.
-    const double shimmerStep = 1.0 / b.shimmerWindow;
-    const bool gliding = smoothedSize + (b.sizeTarget - smoothedSize) * b.sizeCoeff != smoothedSize;
-    for (int i = 0; i < n; ++i)
-    {
-        if (gliding)
-            smoothedSize += (b.sizeTarget - smoothedSize) * b.sizeCoeff;
-        modPhase += b.modStep;
-        if (modPhase >= 1.0)
-            modPhase -= 1.0;
-        if (b.shimmer)
-        {
-            shimmerPhase += shimmerStep;
-            if (shimmerPhase >= 1.0)
-                shimmerPhase -= 1.0;
-        }
-    }
-    auto advance = [n] (int& index, int length) { index = static_cast<int> ((index + static_cast<long long> (n)) % length); };
-    advance (preDelayIndex, static_cast<int> (preDelayLine.size()));
-    for (int k = 0; k < numDiffusers; ++k)
-        advance (diffuserIndex[k], diffuserLength[k]);
-    for (int j = 0; j < numLines; ++j)
-        advance (lineIndex[j], lineLength[j]);
+    modPhase = dsp::stepPhase (modPhase, b.modStep, n);
     if (b.shimmer)
-        advance (shimmerIndex, static_cast<int> (shimmerLine.size()));
-    noteWritten (0, 0, n, b.shimmer);
+        shimmerPhase = dsp::stepPhase (shimmerPhase, 1.0 / b.shimmerWindow, n);
+    // Indices step by less than their memories' lengths (the engine's sub-blocks are far
+    // shorter than any memory) with a compare, a whole group side by side; else by a division.
+    auto advance = [n] (int* index, const int* length, auto count) {
+        constexpr int size = decltype (count)::value;
+        int next[size];
+        int past = 0; // set where taking off one length was not enough
+        for (int k = 0; k < size; ++k)
+        {
+            next[k] = index[k] + n;
+            next[k] -= next[k] >= length[k] ? length[k] : 0;
+            past |= next[k] >= length[k] ? 1 : 0;
+        }
+        for (int k = 0; k < size; ++k)
+            index[k] = past == 0 ? next[k] : static_cast<int> ((index[k] + static_cast<long long> (n)) % length[k]);
+    };
+    using One = std::integral_constant<int, 1>;
+    const int preDelayLength = static_cast<int> (preDelayLine.size());
+    advance (&preDelayIndex, &preDelayLength, One {});
+    advance (diffuserIndex, diffuserLength, std::integral_constant<int, numDiffusers> {});
+    advance (lineIndex, lineLength, std::integral_constant<int, numLines> {});
+    if (b.shimmer)
+    {
+        const int shimmerLength = static_cast<int> (shimmerLine.size());
+        advance (&shimmerIndex, &shimmerLength, One {});
+    }
+    // noteWritten for n silent samples: the quiet runs are at their lengths already, and the
+    // states, all zeros, become +0.
+    std::fill (std::begin (dampState), std::end (dampState), 0.0f);
+    shimmerLow = 0.0f;
 }
 
 bool SpaceReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)

@@ -9,6 +9,7 @@
 #include "engine/TapeEcho.h"
 
 #include "engine/Dsp.h"
+#include "engine/PhaseSteps.h"
 
 #include <hwy/highway.h>
 
@@ -572,6 +573,10 @@ void TapeEcho::prepare (double newSampleRate, int)
     s.memory.assign (static_cast<std::size_t> (frameAt (s.length + 3)), 0.0f);
     glide[0] = 1.0 - std::exp (-1.0 / (0.12 * sampleRate));
     glide[1] = 1.0 - std::exp (-1.0 / (0.01 * sampleRate));
+    const double sr = sampleRate;
+    phaseSteps.wow[0] = 0.55 / sr;
+    phaseSteps.wow[1] = 0.9 / sr;
+    phaseSteps.flutter = 6.3 / sr;
     reset();
 }
 
@@ -597,12 +602,6 @@ void TapeEcho::reset()
     quietRun = s.length;
 }
 
-bool TapeEcho::silent() const noexcept
-{
-    return quietRun >= s.length && s.toneL == 0.0f && s.toneR == 0.0f && s.lowCutL == 0.0f && s.lowCutR == 0.0f
-           && s.tone2L == 0.0f && s.tone2R == 0.0f;
-}
-
 // What process does on silence with silent memories, without the reads and writes: the
 // delay, the heads and the phases move on.
 void TapeEcho::passSilence (int n, double target, double v, double wowStep, double flutterStep) noexcept
@@ -623,16 +622,13 @@ void TapeEcho::passSilence (int n, double target, double v, double wowStep, doub
         for (int j = 0; j < n; ++j)
             s.delay += (target - s.delay) * v;
     }
-    for (int j = 0; j < n; ++j)
-    {
-        s.wowPhase += wowStep;
-        if (s.wowPhase >= 1.0)
-            s.wowPhase -= 1.0;
-        s.flutterPhase += flutterStep;
-        if (s.flutterPhase >= 1.0)
-            s.flutterPhase -= 1.0;
-    }
-    s.writeIndex = static_cast<int> ((s.writeIndex + static_cast<long long> (n)) % h);
+    s.wowPhase = dsp::stepPhase (s.wowPhase, wowStep, n);
+    s.flutterPhase = dsp::stepPhase (s.flutterPhase, flutterStep, n);
+    // a sub-block is far shorter than the memory: the index steps on with a compare
+    if (n < h)
+        s.writeIndex = s.writeIndex + n >= h ? s.writeIndex + n - h : s.writeIndex + n;
+    else
+        s.writeIndex = static_cast<int> ((s.writeIndex + static_cast<long long> (n)) % h);
     quietRun = std::min (quietRun + n, h);
 }
 
@@ -660,8 +656,8 @@ bool TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
 
     const double sr = sampleRate;
     const double v = glide[type == digital ? 1 : 0];
-    const double wowStep = (type == bucket ? 0.9 : 0.55) / sr;
-    const double flutterStep = 6.3 / sr;
+    const double wowStep = phaseSteps.wow[type == bucket ? 1 : 0];
+    const double flutterStep = phaseSteps.flutter;
     if (skipSilence && silent() && dsp::allZero (inL, n) && dsp::allZero (inR, n))
     {
         passSilence (n, target, v, wowStep, flutterStep);

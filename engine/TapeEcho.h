@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vesk
@@ -80,7 +81,18 @@ public:
 private:
     // Silence: once nothing but zeros went into the memories for a whole memory length and
     // the filters hold zeros, the echo puts out exact zeros until its input is not silent.
-    bool silent() const noexcept;
+    bool silent() const noexcept
+    {
+        // the filters' states ORed: all zeros (of either sign) leave no bit but the signs
+        std::uint32_t bits = 0;
+        for (const float x : { s.toneL, s.toneR, s.lowCutL, s.lowCutR, s.tone2L, s.tone2R })
+        {
+            std::uint32_t b;
+            std::memcpy (&b, &x, sizeof b);
+            bits |= b;
+        }
+        return quietRun >= s.length && (bits & 0x7FFFFFFFu) == 0;
+    }
     void passSilence (int n, double target, double v, double wowStep, double flutterStep) noexcept;
 
     double sampleRate = 44100.0;
@@ -89,6 +101,12 @@ private:
     int quietRun = 0; // samples since something other than a zero went into the memories
     bool skipSilence = true;
     double glide[2] = { 0.0, 0.0 }; // per-sample glide of the delay: every character but DIGITAL, DIGITAL
+    // the phases' steps per sample at the rate: the wow of every character but BUCKET, BUCKET's, the flutter
+    struct
+    {
+        double wow[2] = { 0.0, 0.0 };
+        double flutter = 0.0;
+    } phaseSteps;
     double rotationFor[2] = { -1.0, -1.0 }; // the wow and flutter steps `rotation` was taken for
     double rotation[4] = {};
 

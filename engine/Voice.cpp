@@ -1,6 +1,6 @@
-// The voice's notes and state: rate, reset, locks, note start and slide, gate off and the
-// render decision. The per-sub-block setup is in VoiceBlock.cpp, the sample loop in
-// VoiceSamples.cpp.
+// The voice's notes and state: rate, reset, locks, note start and slide and gate off (the
+// render decision is in Voice.h). The per-sub-block setup is in VoiceBlock.cpp, the sample
+// loop in VoiceSamples.cpp.
 #include "engine/Voice.h"
 
 #include "engine/Dsp.h"
@@ -99,12 +99,5 @@ void Voice::gateOff() noexcept
         filterStage = stageRelease;
     if (ampStage != stageIdle)
         ampStage = stageRelease;
-}
-
-bool Voice::wantsRender (const Values& values, int track) const noexcept
-{
-    if (gate || ampStage != stageIdle || gateSmooth > 0.00001f)
-        return true;
-    return clamp (dsp::roundHalfEven (read (values, track, kVca)), 0, 2) == 2;
 }
 } // namespace vesk::pelquen

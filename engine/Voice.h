@@ -118,8 +118,16 @@ public:
     }
 
     // Whether the next sub-block renders: gate held, amp envelope running,
-    // the gate smoothing not yet settled, or VCA DRONE.
-    bool wantsRender (const Values& values, int track) const noexcept;
+    // the gate smoothing not yet settled, or VCA DRONE. Asked of every voice every
+    // sub-block, so here for the caller to inline.
+    bool wantsRender (const Values& values, int track) const noexcept
+    {
+        if (gate || ampStage != voice::stageIdle || gateSmooth > 0.00001f)
+            return true;
+        // The choice rounds to DRONE (2, or more and clamped) from 1.5 up; a non-finite one reads as ENV.
+        const float vca = read (values, track, kVca);
+        return vca >= 1.5f && vca <= std::numeric_limits<float>::max();
+    }
 
     // One sub-block of numSamples (1..16) output samples. Renders 4 * numSamples samples
     // at the oversampled rate into osBuffer (room for 64), decimates them into out and
@@ -204,8 +212,16 @@ public:
     // updates `peak` with the sub-block's peak.
     void finishRender (float blockPeak, float* osBuffer, float* out, int numSamples) noexcept;
 
-    // The same decision process() makes for an idle voice: zeros out and lets the meter fall.
-    void skipRender (float* out, int numSamples) noexcept;
+    // The same decision process() makes for an idle voice: zeros out (unless out is null)
+    // and lets the meter fall.
+    void skipRender (float* out, int numSamples) noexcept
+    {
+        if (out != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = 0.0f;
+        peak *= 0.9f;
+        snap = true;
+    }
 
     // The glide's exact pitch (`pitch` is its rounded copy; a write to `pitch` wins).
     double glidePitch() const noexcept { return (float) pitchExact != pitch ? (double) pitch : pitchExact; }

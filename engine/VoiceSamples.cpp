@@ -119,13 +119,6 @@ void Voice::process (const Values& values, int track, const Clock& clock, float*
     finishRender (blockPeak, osBuffer, out, numSamples);
 }
 
-void Voice::skipRender (float* out, int numSamples) noexcept
-{
-    std::fill (out, out + numSamples, 0.0f);
-    peak *= 0.9f;
-    snap = true;
-}
-
 void Voice::finishRender (float blockPeak, float* osBuffer, float* out, int numSamples) noexcept
 {
     halfBandHigh.process (osBuffer, osBuffer, 2 * numSamples);

@@ -7,9 +7,12 @@
 #include "engine/Dsp.h"
 #include "engine/SpaceReverb.h"
 #include "engine/TapeEcho.h"
+#include "model/PelquenPresets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -26,6 +29,7 @@ struct Row
     const char* name;
     int echoType, spaceType;
     float spaceDecay, width, output, drive;
+    float restingLevel = -1.0f; // track I's LEVEL from the silence at rest on; -1 keeps it
 };
 
 // What an engine renders, block by block, and whether its echo, its space and its master
@@ -85,7 +89,13 @@ Take render (const Row& row, bool skip)
         auto& space = engine->mixer.getSpace();
         take.reachedSilence = engine->mixer.getEcho().isSilent() && space.isSilent();
     }
-    run (second / 2, {});       // silence at rest
+    run (second / 4, {});       // silence at rest
+    if (row.restingLevel >= 0.0f)  // moved while nothing sounds: the glide must still run
+    {
+        values[static_cast<size_t> (paramIndex (0, kLevel))] = row.restingLevel;
+        values[static_cast<size_t> (paramIndex (0, kPan))] = -0.5f;
+    }
+    run (second / 4, {});
     run (second / 3, note (45, true));
     run (second, note (45, false));
     return take;
@@ -99,6 +109,7 @@ TEST (SilenceSkip, SkippingRendersTheSameBitsAsRenderingEverything)
         { "reverse echo, shimmer", vesk::TapeEcho::reverse, vesk::SpaceReverb::shimmer, 0.3f, 1.4f, -6.0f, 0.0f },
         { "bucket echo, cloud, overdrive", vesk::TapeEcho::bucket, vesk::SpaceReverb::cloud, 0.3f, 0.5f, 3.0f, 0.6f },
         { "digital echo, spring", vesk::TapeEcho::digital, vesk::SpaceReverb::spring, 0.3f, 1.0f, 0.0f, 0.0f },
+        { "level and pan moved at rest", vesk::TapeEcho::tape, vesk::SpaceReverb::hall, 0.3f, 1.0f, 0.0f, 0.0f, 0.4f },
     };
     for (const auto& row : rows)
     {
@@ -176,4 +187,68 @@ TEST (SilenceSkip, SpacePassesSilenceThroughFreezeAndGlides)
         ASSERT_EQ (skipped.out.size(), full.out.size());
         EXPECT_EQ (std::memcmp (skipped.out.data(), full.out.data(), full.out.size() * sizeof (float)), 0);
     }
+}
+
+namespace
+{
+// A factory preset played by its own sequencer for a few bars, then stopped into its tails:
+// voices fall idle between notes holding the steps' locks, tracks rest with LFOs parked.
+struct SequencedTake
+{
+    std::vector<float> out;
+    int idleWithLocks = 0; // idle voices holding locks, seen at block ends
+};
+
+SequencedTake renderSequenced (std::size_t presetIndex, bool skip)
+{
+    const auto& preset = getFactoryPresets()[presetIndex];
+    Engine::Values values = preset.values;
+    values[kPattern] = 0.0f;
+    values[kSeqOn] = 1.0f;
+    Bank bank;
+    bank.patterns[0] = preset.pattern;
+    auto engine = std::make_unique<Engine>();
+    engine->prepare (kRate, kBlock);
+    engine->mixer.setSkipSilence (skip);
+    engine->pushBank (bank);
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    const juce::MidiBuffer midi;
+    const vesk::pelquen::Transport transport;
+    SequencedTake take;
+    const int second = static_cast<int> (kRate) / kBlock;
+    for (int b = 0; b < 10 * second; ++b)
+    {
+        values[kPlay] = b > 0 && b < 6 * second ? 1.0f : 0.0f; // the first block stopped starts the clock after it
+        engine->process (values, buffer, midi, transport);
+        for (int ch = 0; ch < 2; ++ch)
+            take.out.insert (take.out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + kBlock);
+        for (int t = 0; t < Engine::numTracks; ++t)
+        {
+            const auto& voice = engine->voices[t];
+            take.idleWithLocks += voice.lockMask != 0 && ! voice.wantsRender (values, t) ? 1 : 0;
+        }
+    }
+    return take;
+}
+} // namespace
+
+TEST (SilenceSkip, SequencedPresetsRenderTheSameBitsSkippingOrNot)
+{
+    // Night Freight, Polymeter Mine, Blacklight: the busiest; Polymeter Mine's voices idle
+    // between notes holding their steps' locks
+    int idleWithLocks = 0;
+    for (const std::size_t preset : { 13u, 14u, 11u })
+    {
+        SCOPED_TRACE (getFactoryPresets()[preset].name);
+        const auto skipped = renderSequenced (preset, true);
+        const auto full = renderSequenced (preset, false);
+        ASSERT_EQ (skipped.out.size(), full.out.size());
+        idleWithLocks += skipped.idleWithLocks;
+        float loudest = 0.0f;
+        for (const float x : full.out)
+            loudest = std::max (loudest, std::abs (x));
+        EXPECT_GT (loudest, 0.01f);
+        EXPECT_EQ (std::memcmp (skipped.out.data(), full.out.data(), full.out.size() * sizeof (float)), 0);
+    }
+    EXPECT_GT (idleWithLocks, 0) << "no voice idled holding locks: the locked rest was not reached";
 }

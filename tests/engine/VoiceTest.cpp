@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace vesk::pelquen;
@@ -440,7 +441,8 @@ TEST (VoiceRender, IdleVoiceWritesSilenceAndAdvancesNothing)
 TEST (VoiceRender, DecisionFollowsGateEnvelopeSmoothingAndDrone)
 {
     auto values = plainTone();
-    struct Case { const char* name; int vca; bool gate; int ampStage; float gateSmooth; bool renders; };
+    struct Case { const char* name; float vca; bool gate; int ampStage; float gateSmooth; bool renders; };
+    const float huge = std::numeric_limits<float>::max();
     const Case cases[] = {
         { "idle", 0, false, 0, 0.0f, false },
         { "gate held", 0, true, 0, 0.0f, true },
@@ -448,13 +450,20 @@ TEST (VoiceRender, DecisionFollowsGateEnvelopeSmoothingAndDrone)
         { "gate smoothing still falling", 1, false, 0, 0.00002f, true },
         { "gate smoothing settled", 1, false, 0, 0.00001f, false },
         { "drone without a note", 2, false, 0, 0.0f, true },
-        { "drone value 1.6 rounds to drone", -1, false, 0, 0.0f, true },
+        { "drone value 1.6 rounds to drone", 1.6f, false, 0, 0.0f, true },
+        { "1.5 rounds to drone", 1.5f, false, 0, 0.0f, true },
+        { "just below 1.5 rounds to gate", std::nextafter (1.5f, 0.0f), false, 0, 0.0f, false },
+        { "past drone is clamped to it", 7.0f, false, 0, 0.0f, true },
+        { "the largest float is clamped to drone", huge, false, 0, 0.0f, true },
+        { "infinity reads as env", std::numeric_limits<float>::infinity(), false, 0, 0.0f, false },
+        { "NaN reads as env", std::numeric_limits<float>::quiet_NaN(), false, 0, 0.0f, false },
+        { "below env is clamped to it", -3.0f, false, 0, 0.0f, false },
     };
     for (const auto& tc : cases)
     {
         SCOPED_TRACE (tc.name);
         auto v = values;
-        set (v, kVca, tc.vca < 0 ? 1.6f : (float) tc.vca);
+        set (v, kVca, tc.vca);
         Voice voice = preparedVoice();
         voice.gate = tc.gate;
         voice.ampStage = tc.ampStage;
