@@ -166,14 +166,15 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
     // straight: the whole parts of the piece's samples run first, first + 1, ... (checked on
     // the doubles, which hold them exactly: the rows just stored are narrower than a wide load)
     bool straight = true;
-    for (int i = 0; i < p.lanes; i += lanes)
+    // one double vector's samples from i on: their fractions and gains, narrowed
+    auto part = [&] (int i, hn::Vec<DSF>& fraction, hn::Vec<DSF>& gain)
     {
         const VS t = steady ? steadyDelay : delay (i);
         shortest = hn::Min (shortest, t);
         VS pos = index - t;
         pos = hn::IfThenElse (pos < zero, pos + length, pos);
         const VS whole = hn::Floor (pos);
-        hn::StoreU (hn::DemoteTo (df, pos - whole), df, p.fraction[j] + i);
+        fraction = hn::DemoteTo (df, pos - whole);
         hn::StoreU (hn::DemoteTo (di, whole), di, p.at[j] + i);
         if (i == 0)
             first = hn::GetLane (whole);
@@ -183,7 +184,7 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
             straight = straight && hn::AllTrue (ds, hn::Or (hn::Eq (whole, countFrom (ds, first + i)), past));
         }
         if (! b.freeze && ! held)
-            hn::StoreU (exp2Split (t * log2Decay), df, p.gain[j] + i);
+            gain = exp2Split (t * log2Decay);
         else if (! b.freeze && i == 0)
         {
             // lane 0 of the vector form, from the lane alone
@@ -197,6 +198,19 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
         }
         index = index + step;
         index = hn::IfThenElse (index >= length, index - length, index);
+    };
+    // Two double vectors' fractions and gains stored as one float vector: the reads and the
+    // mix load whole float vectors, which a pair of narrower stores cannot forward to.
+    const DW dw;
+    const bool gains = ! b.freeze && ! held;
+    for (int i = 0; i < p.lanes; i += 2 * lanes)
+    {
+        hn::Vec<DSF> fraction0, fraction1, gain0 = hn::Zero (df), gain1 = hn::Zero (df);
+        part (i, fraction0, gain0);
+        part (i + lanes, fraction1, gain1);
+        hn::StoreU (hn::Combine (dw, fraction1, fraction0), dw, p.fraction[j] + i);
+        if (gains)
+            hn::StoreU (hn::Combine (dw, gain1, gain0), dw, p.gain[j] + i);
     }
     p.first[j] = static_cast<int> (first);
     p.straight[j] = straight && p.first[j] + m < r.lineLength[j];
@@ -304,6 +318,31 @@ inline void dampLines (PieceRows& p, float (&damp)[SpaceReverb::numLines], float
         dampAcross (hn::FixedTag<float, 4>(), p, damp, dampGain, from, to);
 }
 
+// One stage of the eight lines' Hadamard mix: each line k with k & span clear takes the sum
+// with line k + span, which takes the difference.
+template <int span, class V>
+inline void butterflies (V (&v)[SpaceReverb::numLines]) noexcept
+{
+#pragma GCC unroll 4
+    for (int q = 0; q < SpaceReverb::numLines / 2; ++q)
+    {
+        const int k = q / span * 2 * span + q % span;
+        const V a = v[k], c = v[k + span];
+        v[k] = a + c;
+        v[k + span] = a - c;
+    }
+}
+
+// The Hadamard mix in stages of span 1, 2 and 4, written out: as loops over the spans the
+// compiler keeps the rows in memory.
+template <class V>
+inline void hadamard (V (&v)[SpaceReverb::numLines]) noexcept
+{
+    butterflies<1> (v);
+    butterflies<2> (v);
+    butterflies<4> (v);
+}
+
 // Samples from..to: the gains, the outputs' sums and the Hadamard mix into `wrote`, with
 // the input fed in where `withFeed` (else addFeed does it later).
 void mixLines (const SpaceReverb::NetworkBlock& b, PieceRows& p, const bool (&held)[SpaceReverb::numLines], int from, int to,
@@ -322,14 +361,7 @@ void mixLines (const SpaceReverb::NetworkBlock& b, PieceRows& p, const bool (&he
         }
         hn::StoreU (hn::Set (dw, 0.3f) * ((v[0] + v[4]) + (v[2] + v[6])), dw, p.outLeft + i);
         hn::StoreU (hn::Set (dw, 0.3f) * ((v[1] + v[5]) + (v[3] + v[7])), dw, p.outRight + i);
-        for (int span = 1; span < lines; span <<= 1)
-            for (int j = 0; j < lines; j += span << 1)
-                for (int k = j; k < j + span; ++k)
-                {
-                    const VW a = v[k], c = v[k + span];
-                    v[k] = a + c;
-                    v[k + span] = a - c;
-                }
+        hadamard (v);
         const VW feed = hn::Set (dw, 0.35f) * hn::LoadU (dw, p.fed + i);
         for (int j = 0; j < lines; ++j)
         {
