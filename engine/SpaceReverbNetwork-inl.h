@@ -164,8 +164,10 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
     VS shortest = hn::Set (ds, 1.0e30);
     double first = 0.0;
     // straight: the whole parts of the piece's samples run first, first + 1, ... (checked on
-    // the doubles, which hold them exactly: the rows just stored are narrower than a wide load)
-    bool straight = true;
+    // the doubles, which hold them exactly: the rows just stored are narrower than a wide load),
+    // the vectors' matches gathered in one mask
+    VS expected = zero;
+    auto straight = hn::FirstN (ds, static_cast<std::size_t> (lanes));
     // one double vector's samples from i on: their fractions and gains, narrowed
     auto part = [&] (int i, hn::Vec<DSF>& fraction, hn::Vec<DSF>& gain)
     {
@@ -177,12 +179,18 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
         fraction = hn::DemoteTo (df, pos - whole);
         hn::StoreU (hn::DemoteTo (di, whole), di, p.at[j] + i);
         if (i == 0)
+        {
             first = hn::GetLane (whole);
+            expected = countFrom (ds, first);
+        }
         if (i < m)
         {
-            const auto past = hn::Not (hn::FirstN (ds, static_cast<std::size_t> (m - i)));
-            straight = straight && hn::AllTrue (ds, hn::Or (hn::Eq (whole, countFrom (ds, first + i)), past));
+            auto same = hn::Eq (whole, expected);
+            if (i + lanes > m)
+                same = hn::Or (same, hn::Not (hn::FirstN (ds, static_cast<std::size_t> (m - i))));
+            straight = hn::And (straight, same);
         }
+        expected = expected + step;
         if (! b.freeze && ! held)
             gain = exp2Split (t * log2Decay);
         else if (! b.freeze && i == 0)
@@ -213,7 +221,7 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
             hn::StoreU (hn::Combine (dw, gain1, gain0), dw, p.gain[j] + i);
     }
     p.first[j] = static_cast<int> (first);
-    p.straight[j] = straight && p.first[j] + m < r.lineLength[j];
+    p.straight[j] = hn::AllTrue (ds, straight) && p.first[j] + m < r.lineLength[j];
     return hn::GetLane (hn::MinOfLanes (ds, shortest));
 }
 
