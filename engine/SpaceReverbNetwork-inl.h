@@ -124,7 +124,7 @@ inline hn::Vec<DSF> exp2Split (VS x) noexcept
 struct PieceRows
 {
     double scale[room], sin1[room], sin2[room];
-    std::int32_t at[SpaceReverb::numLines][room];
+    double at[SpaceReverb::numLines][room]; // the read positions' whole parts
     float fraction[SpaceReverb::numLines][room], gain[SpaceReverb::numLines][room];
     float read[SpaceReverb::numLines][room], damped[SpaceReverb::numLines][room], wrote[SpaceReverb::numLines][room];
     float input[room], fed[room], shimmerOut[room], outLeft[room], outRight[room];
@@ -168,8 +168,11 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
     // the vectors' matches gathered in one mask
     VS expected = zero;
     auto straight = hn::FirstN (ds, static_cast<std::size_t> (lanes));
-    // one double vector's samples from i on: their fractions and gains, narrowed
-    auto part = [&] (int i, hn::Vec<DSF>& fraction, hn::Vec<DSF>& gain)
+    // Without a wrap of the write index in the piece its lanes only step on.
+    const bool indexWraps = r.lineIndex[j] + p.lanes > r.lineLength[j];
+    // One double vector's samples from i on: their fractions narrowed and, for the gains,
+    // the exponents' fractions narrowed and their whole parts as a float's exponent bits.
+    auto part = [&] (int i, hn::Vec<DSF>& fraction, hn::Vec<DSF>& gainFraction, hn::Vec<DSI>& gainBits)
     {
         const VS t = steady ? steadyDelay : delay (i);
         shortest = hn::Min (shortest, t);
@@ -177,7 +180,7 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
         pos = hn::IfThenElse (pos < zero, pos + length, pos);
         const VS whole = hn::Floor (pos);
         fraction = hn::DemoteTo (df, pos - whole);
-        hn::StoreU (hn::DemoteTo (di, whole), di, p.at[j] + i);
+        hn::StoreU (whole, ds, p.at[j] + i);
         if (i == 0)
         {
             first = hn::GetLane (whole);
@@ -192,7 +195,13 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
         }
         expected = expected + step;
         if (! b.freeze && ! held)
-            gain = exp2Split (t * log2Decay);
+        {
+            // exp2Split's steps up to its polynomial
+            const VS x = t * log2Decay;
+            const VS xWhole = hn::Floor (x + hn::Set (ds, 0.5));
+            gainFraction = hn::DemoteTo (df, x - xWhole);
+            gainBits = hn::ShiftLeft<23> (hn::DemoteTo (di, xWhole) + hn::Set (di, 127));
+        }
         else if (! b.freeze && i == 0)
         {
             // lane 0 of the vector form, from the lane alone
@@ -205,20 +214,28 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
             p.heldGain[j] = r.heldGain[j];
         }
         index = index + step;
-        index = hn::IfThenElse (index >= length, index - length, index);
+        if (indexWraps)
+            index = hn::IfThenElse (index >= length, index - length, index);
     };
-    // Two double vectors' fractions and gains stored as one float vector: the reads and the
-    // mix load whole float vectors, which a pair of narrower stores cannot forward to.
+    // Two double vectors' fractions and gains stored as one float vector (the reads and
+    // the mix load whole float vectors, which a pair of narrower stores cannot forward to),
+    // the gains' polynomial taken on both at once.
     const DW dw;
+    const hn::RebindToSigned<DW> dwi;
     const bool gains = ! b.freeze && ! held;
     for (int i = 0; i < p.lanes; i += 2 * lanes)
     {
-        hn::Vec<DSF> fraction0, fraction1, gain0 = hn::Zero (df), gain1 = hn::Zero (df);
-        part (i, fraction0, gain0);
-        part (i + lanes, fraction1, gain1);
+        hn::Vec<DSF> fraction0, fraction1, f0 = hn::Zero (df), f1 = hn::Zero (df);
+        hn::Vec<DSI> bits0 = hn::Zero (di), bits1 = hn::Zero (di);
+        part (i, fraction0, f0, bits0);
+        part (i + lanes, fraction1, f1, bits1);
         hn::StoreU (hn::Combine (dw, fraction1, fraction0), dw, p.fraction[j] + i);
         if (gains)
-            hn::StoreU (hn::Combine (dw, gain1, gain0), dw, p.gain[j] + i);
+        {
+            const VW f = hn::Combine (dw, f1, f0);
+            const VW polynomial = hn::Set (dw, 1.0f) + f * horner (f, dsp::kernel::exp2);
+            hn::StoreU (polynomial * hn::BitCast (dw, hn::Combine (dwi, bits1, bits0)), dw, p.gain[j] + i);
+        }
     }
     p.first[j] = static_cast<int> (first);
     p.straight[j] = hn::AllTrue (ds, straight) && p.first[j] + m < r.lineLength[j];
@@ -244,7 +261,7 @@ void readLine (const SpaceReverb& r, PieceRows& p, int j, int from, int to, bool
     const int length = r.lineLength[j];
     for (int i = from; i < to; ++i)
     {
-        const int at = p.at[j][i];
+        const int at = static_cast<int> (p.at[j][i]);
         const float a = line[at], c = line[at + 1 == length ? 0 : at + 1];
         p.read[j][i] = a + (c - a) * p.fraction[j][i];
     }
