@@ -15,6 +15,7 @@
 #include "engine/SpaceReverb.h"
 #include "engine/SpaceReverbInput.h"
 #include "engine/SpaceReverbShared.h"
+#include "engine/SpaceReverbShimmer-inl.h"
 
 #include <hwy/highway.h>
 
@@ -701,7 +702,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
             mixLines (b, p, held, from, to, ! b.shimmer);
             if (b.shimmer)
             {
-                shimmerPiece (r, b, pieceL, pieceR, p.outLeft, p.outRight, p.input, p.shimmerOut, from, to, shimmerWritten);
+                shimmer::shimmerPiece (r, b, pieceL, pieceR, p.outLeft, p.outRight, p.input, p.shimmerOut, from, to, shimmerWritten);
                 diffusePiece (r, b, p.input, p.fed, from, to, written);
                 addFeed (p, from, to);
             }
