@@ -344,6 +344,28 @@ inline void dampLines (PieceRows& p, float (&damp)[SpaceReverb::numLines], float
         dampAcross (hn::FixedTag<float, 4>(), p, damp, dampGain, from, to);
 }
 
+// The bits of what goes into the memories, ORed: whole vectors in `lanes`, single samples in `tail`.
+struct WrittenBits
+{
+    hn::Vec<hn::RebindToUnsigned<DW>> lanes;
+    std::uint32_t tail = 0;
+
+    WrittenBits() noexcept : lanes (hn::Zero (hn::RebindToUnsigned<DW>())) {}
+
+    void note (VW v) noexcept { lanes = hn::Or (lanes, hn::BitCast (hn::RebindToUnsigned<DW>(), v)); }
+    void note (float x) noexcept { tail |= dsp::bitsOf (x); }
+    std::uint32_t all() const noexcept
+    {
+        const hn::RebindToUnsigned<DW> du;
+        HWY_ALIGN std::uint32_t each[hn::MaxLanes (du)];
+        hn::Store (lanes, du, each);
+        std::uint32_t bits = tail;
+        for (std::size_t k = 0; k < hn::Lanes (du); ++k)
+            bits |= each[k];
+        return bits;
+    }
+};
+
 // One stage of the eight lines' Hadamard mix: each line k with k & span clear takes the sum
 // with line k + span, which takes the difference.
 template <int span, class V>
@@ -369,10 +391,37 @@ inline void hadamard (V (&v)[SpaceReverb::numLines]) noexcept
     butterflies<4> (v);
 }
 
-// Samples from..to: the gains, the outputs' sums and the Hadamard mix into `wrote`, with
-// the input fed in where `withFeed` (else addFeed does it later).
+// Where each line's samples from..to of the piece go: straight into the line where they
+// fill whole vectors before its end, else into its `wrote` row, which writeLines copies.
+struct Destinations
+{
+    float* at[SpaceReverb::numLines]; // sample i of the piece goes to at[j][i]
+    bool direct[SpaceReverb::numLines];
+
+    Destinations (SpaceReverb& r, PieceRows& p, int from, int to) noexcept
+    {
+        const int vector = static_cast<int> (hn::Lanes (DW()));
+        const bool wholeVectors = from % vector == 0 && (to - from) % vector == 0;
+        for (int j = 0; j < SpaceReverb::numLines; ++j)
+        {
+            direct[j] = wholeVectors && r.lineIndex[j] + (to - from) <= r.lineLength[j];
+            at[j] = direct[j] ? r.lineMemory.data() + r.lineStart[j] + r.lineIndex[j] - from : p.wrote[j];
+        }
+    }
+};
+
+// Line j's samples from i on: into their place, their bits noted where that is the line.
+inline void put (const Destinations& to, int j, int i, VW w, WrittenBits& bits) noexcept
+{
+    hn::StoreU (w, DW(), to.at[j] + i);
+    if (to.direct[j])
+        bits.note (w);
+}
+
+// Samples from..to: the gains, the outputs' sums and the Hadamard mix, with the input fed
+// in and put in place where `withFeed`, else into the `wrote` rows for addFeed.
 void mixLines (const SpaceReverb::NetworkBlock& b, PieceRows& p, const bool (&held)[SpaceReverb::numLines], int from, int to,
-               bool withFeed) noexcept
+               bool withFeed, const Destinations& into, WrittenBits& bits) noexcept
 {
     constexpr int lines = SpaceReverb::numLines;
     const DW dw;
@@ -391,15 +440,17 @@ void mixLines (const SpaceReverb::NetworkBlock& b, PieceRows& p, const bool (&he
         const VW feed = hn::Set (dw, 0.35f) * hn::LoadU (dw, p.fed + i);
         for (int j = 0; j < lines; ++j)
         {
-            VW w = v[j] * hn::Set (dw, 0.35355338f);
+            const VW w = v[j] * hn::Set (dw, 0.35355338f);
             if (withFeed)
-                w = (j & 1) == 0 ? w + feed : w - feed;
-            hn::StoreU (w, dw, p.wrote[j] + i);
+                put (into, j, i, (j & 1) == 0 ? w + feed : w - feed, bits);
+            else
+                hn::StoreU (w, dw, p.wrote[j] + i);
         }
     }
 }
 
-void addFeed (PieceRows& p, int from, int to) noexcept
+// SHIMMER's input fed in after the mix, put in place.
+void addFeed (PieceRows& p, int from, int to, const Destinations& into, WrittenBits& bits) noexcept
 {
     const DW dw;
     for (int i = from; i < to; i += static_cast<int> (hn::Lanes (dw)))
@@ -408,32 +459,10 @@ void addFeed (PieceRows& p, int from, int to) noexcept
         for (int j = 0; j < SpaceReverb::numLines; ++j)
         {
             const VW w = hn::LoadU (dw, p.wrote[j] + i);
-            hn::StoreU ((j & 1) == 0 ? w + feed : w - feed, dw, p.wrote[j] + i);
+            put (into, j, i, (j & 1) == 0 ? w + feed : w - feed, bits);
         }
     }
 }
-
-// The bits of what goes into the memories, ORed: whole vectors in `lanes`, single samples in `tail`.
-struct WrittenBits
-{
-    hn::Vec<hn::RebindToUnsigned<DW>> lanes;
-    std::uint32_t tail = 0;
-
-    WrittenBits() noexcept : lanes (hn::Zero (hn::RebindToUnsigned<DW>())) {}
-
-    void note (VW v) noexcept { lanes = hn::Or (lanes, hn::BitCast (hn::RebindToUnsigned<DW>(), v)); }
-    void note (float x) noexcept { tail |= dsp::bitsOf (x); }
-    std::uint32_t all() const noexcept
-    {
-        const hn::RebindToUnsigned<DW> du;
-        HWY_ALIGN std::uint32_t each[hn::MaxLanes (du)];
-        hn::Store (lanes, du, each);
-        std::uint32_t bits = tail;
-        for (std::size_t k = 0; k < hn::Lanes (du); ++k)
-            bits |= each[k];
-        return bits;
-    }
-};
 
 // n floats from `from` to `to`, noting their bits: whole vectors, then one at a time.
 inline void copyNoting (const float* from, float* to, int n, WrittenBits& bits) noexcept
@@ -454,27 +483,31 @@ inline void copyNoting (const float* from, float* to, int n, WrittenBits& bits) 
     }
 }
 
-// Samples from..to of `wrote` into the lines; returns the bits of what went in, ORed.
-std::uint32_t writeLines (SpaceReverb& r, const PieceRows& p, int from, int to) noexcept
+// Samples from..to of `wrote` into the lines that did not take them straight, noting their
+// bits; every line's write index moves on.
+void writeLines (SpaceReverb& r, const PieceRows& p, int from, int to, const Destinations& into, WrittenBits& bits) noexcept
 {
-    WrittenBits bits;
     for (int j = 0; j < SpaceReverb::numLines; ++j)
     {
-        float* const line = r.lineMemory.data() + r.lineStart[j];
         const int length = r.lineLength[j];
         int w = r.lineIndex[j];
-        for (int i = from; i < to;)
+        if (into.direct[j])
+            w += to - from;
+        else
         {
-            const int run = std::min (to - i, length - w);
-            copyNoting (p.wrote[j] + i, line + w, run, bits);
-            i += run;
-            w += run;
-            if (w == length)
-                w = 0;
+            float* const line = r.lineMemory.data() + r.lineStart[j];
+            for (int i = from; i < to;)
+            {
+                const int run = std::min (to - i, length - w);
+                copyNoting (p.wrote[j] + i, line + w, run, bits);
+                i += run;
+                w += run;
+                if (w == length)
+                    w = 0;
+            }
         }
-        r.lineIndex[j] = w;
+        r.lineIndex[j] = w == length ? 0 : w;
     }
-    return bits.all();
 }
 
 // The pre-delay and the diffusers over samples from..to of x, into y: the pre-delay, then
@@ -699,12 +732,14 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
             dampLines (p, damp, b.dampGain, from, to);
             for (int j = 0; j < lines; ++j)
                 std::fill (p.damped[j] + to, p.damped[j] + to + vector, 0.0f);
-            mixLines (b, p, held, from, to, ! b.shimmer);
+            const Destinations into (r, p, from, to);
+            WrittenBits bits;
+            mixLines (b, p, held, from, to, ! b.shimmer, into, bits);
             if (b.shimmer)
             {
                 shimmer::shimmerPiece (r, b, pieceL, pieceR, p.outLeft, p.outRight, p.input, p.shimmerOut, from, to, shimmerWritten);
                 diffusePiece (r, b, p.input, p.fed, from, to, written);
-                addFeed (p, from, to);
+                addFeed (p, from, to, into, bits);
             }
             for (int i = from; i < to; ++i)
             {
@@ -718,7 +753,8 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                 outR[done + i] += b.level * right;
             }
             r.wetMono = (p.outLeft[to - 1] + p.outRight[to - 1]) * 0.5f;
-            written |= writeLines (r, p, from, to);
+            writeLines (r, p, from, to, into, bits);
+            written |= bits.all();
         }
     }
     std::copy (damp, damp + lines, r.dampState);
