@@ -136,14 +136,17 @@ struct PieceRows
 };
 
 // Line j's delays over the piece's lanes (its rows padded by repeating the last sample): the
-// read positions' whole parts and fractions and, unless frozen, the gains (one for the
-// piece where `held`). `steady`: the delay holds still over the piece. Returns the shortest delay.
-double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows& p, int j, int m, bool steady,
-                   bool held) noexcept
+// read positions' whole parts and fractions and, unless frozen, the gains. `steady`: the
+// delay and its gain hold still over the piece (one gain for it); `moved`: the sines move
+// the delay. Returns the shortest delay.
+template <bool steady, bool moved>
+double lineDelaysAs (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows& p, int j, int m) noexcept
 {
     const DS ds;
     const DSF df;
     const DSI di;
+    const DW dw;
+    const hn::RebindToSigned<DW> dwi;
     const int lanes = static_cast<int> (hn::Lanes (ds));
     const VS perMs = hn::Set (ds, b.samplesPerMs[j]), w1 = hn::Set (ds, b.modWeight1[j]), w2 = hn::Set (ds, b.modWeight2[j]);
     const VS maxDelay = hn::Set (ds, b.maxDelay[j]), two = hn::Set (ds, 2.0), zero = hn::Zero (ds);
@@ -153,22 +156,31 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
     index = hn::IfThenElse (index >= length, index - length, index);
     // A line the sines do not move has weights of zero: they would add a zero to a positive
     // delay. Left out, its delays need not wait for the sines' chain.
-    const bool moved = b.modulated[j];
     auto delay = [&] (int i)
     {
         VS t = perMs * hn::LoadU (ds, p.scale + i);
-        if (moved)
+        if constexpr (moved)
             t = t + (w1 * hn::LoadU (ds, p.sin1 + i) + w2 * hn::LoadU (ds, p.sin2 + i));
         return hn::IfThenElse (t < two, two, hn::Min (t, maxDelay));
     };
     const VS steadyDelay = steady ? hn::Set (ds, hn::GetLane (delay (0))) : zero;
-    VS shortest = hn::Set (ds, 1.0e30);
-    double first = 0.0;
-    // straight: the whole parts of the piece's samples run first, first + 1, ... (checked on
-    // the doubles, which hold them exactly: the rows just stored are narrower than a wide load),
-    // the vectors' matches gathered in one mask
-    VS expected = zero;
-    auto straight = hn::FirstN (ds, static_cast<std::size_t> (lanes));
+    if (steady && ! b.freeze)
+    {
+        // lane 0 of the vector form, from the lane alone
+        const double x = hn::GetLane (steadyDelay) * b.log2Decay;
+        if (x != r.heldExponent[j])
+        {
+            r.heldExponent[j] = x;
+            r.heldGain[j] = hn::GetLane (exp2Split (hn::Set (ds, x)));
+        }
+        p.heldGain[j] = r.heldGain[j];
+    }
+    const bool gains = ! steady && ! b.freeze;
+    // straight: the whole parts of the piece's samples run first, first + 1, ..., that is
+    // each less its sample's place in the piece is one value (checked on the doubles, which
+    // hold them exactly), its least and its greatest gathered over the vectors
+    const VS none = hn::Set (ds, 1.0e30);
+    VS shortest = none, least = none, greatest = hn::Neg (none), place = hn::Iota (ds, 0);
     // Without a wrap of the write index in the piece its lanes only step on.
     const bool indexWraps = r.lineIndex[j] + p.lanes > r.lineLength[j];
     // One double vector's samples from i on: their fractions narrowed and, for the gains,
@@ -176,43 +188,33 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
     auto part = [&] (int i, hn::Vec<DSF>& fraction, hn::Vec<DSF>& gainFraction, hn::Vec<DSI>& gainBits)
     {
         const VS t = steady ? steadyDelay : delay (i);
-        shortest = hn::Min (shortest, t);
+        if constexpr (! steady)
+            shortest = hn::Min (shortest, t);
         VS pos = index - t;
         pos = hn::IfThenElse (pos < zero, pos + length, pos);
         const VS whole = hn::Floor (pos);
         fraction = hn::DemoteTo (df, pos - whole);
         hn::StoreU (whole, ds, p.at[j] + i);
-        if (i == 0)
+        const VS offset = whole - place;
+        if (i + lanes <= m)
         {
-            first = hn::GetLane (whole);
-            expected = countFrom (ds, first);
+            least = hn::Min (least, offset);
+            greatest = hn::Max (greatest, offset);
         }
-        if (i < m)
+        else if (i < m)
         {
-            auto same = hn::Eq (whole, expected);
-            if (i + lanes > m)
-                same = hn::Or (same, hn::Not (hn::FirstN (ds, static_cast<std::size_t> (m - i))));
-            straight = hn::And (straight, same);
+            const auto in = hn::FirstN (ds, static_cast<std::size_t> (m - i));
+            least = hn::Min (least, hn::IfThenElse (in, offset, none));
+            greatest = hn::Max (greatest, hn::IfThenElse (in, offset, hn::Neg (none)));
         }
-        expected = expected + step;
-        if (! b.freeze && ! held)
+        place = place + step;
+        if (gains)
         {
             // exp2Split's steps up to its polynomial
             const VS x = t * log2Decay;
             const VS xWhole = hn::Floor (x + hn::Set (ds, 0.5));
             gainFraction = hn::DemoteTo (df, x - xWhole);
             gainBits = hn::ShiftLeft<23> (hn::DemoteTo (di, xWhole) + hn::Set (di, 127));
-        }
-        else if (! b.freeze && i == 0)
-        {
-            // lane 0 of the vector form, from the lane alone
-            const double x = hn::GetLane (t) * b.log2Decay;
-            if (x != r.heldExponent[j])
-            {
-                r.heldExponent[j] = x;
-                r.heldGain[j] = hn::GetLane (exp2Split (hn::Set (ds, x)));
-            }
-            p.heldGain[j] = r.heldGain[j];
         }
         index = index + step;
         if (indexWraps)
@@ -221,9 +223,6 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
     // Two double vectors' fractions and gains stored as one float vector (the reads and
     // the mix load whole float vectors, which a pair of narrower stores cannot forward to),
     // the gains' polynomial taken on both at once.
-    const DW dw;
-    const hn::RebindToSigned<DW> dwi;
-    const bool gains = ! b.freeze && ! held;
     for (int i = 0; i < p.lanes; i += 2 * lanes)
     {
         hn::Vec<DSF> fraction0, fraction1, f0 = hn::Zero (df), f1 = hn::Zero (df);
@@ -238,9 +237,20 @@ double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows
             hn::StoreU (polynomial * hn::BitCast (dw, hn::Combine (dwi, bits1, bits0)), dw, p.gain[j] + i);
         }
     }
+    const double first = hn::GetLane (hn::MinOfLanes (ds, least));
     p.first[j] = static_cast<int> (first);
-    p.straight[j] = hn::AllTrue (ds, straight) && p.first[j] + m < r.lineLength[j];
-    return hn::GetLane (hn::MinOfLanes (ds, shortest));
+    p.straight[j] = first == hn::GetLane (hn::MaxOfLanes (ds, greatest)) && p.first[j] + m < r.lineLength[j];
+    return steady ? hn::GetLane (steadyDelay) : hn::GetLane (hn::MinOfLanes (ds, shortest));
+}
+
+// lineDelaysAs for line j: steady where `held`, else moved where the sines move it.
+inline double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows& p, int j, int m, bool held) noexcept
+{
+    if (held)
+        return lineDelaysAs<true, false> (r, b, p, j, m);
+    if (b.modulated[j])
+        return lineDelaysAs<false, true> (r, b, p, j, m);
+    return lineDelaysAs<false, false> (r, b, p, j, m);
 }
 
 // Line j's reads over samples from..to of the piece, linear between neighbours: whole
@@ -705,7 +715,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         for (int j = 0; j < lines; ++j)
         {
             held[j] = sizeHeld && ! b.modulated[j];
-            shortest = std::min (shortest, lineDelays (r, b, p, j, m, held[j], held[j]));
+            shortest = std::min (shortest, lineDelays (r, b, p, j, m, held[j]));
         }
         // a read at sample i of the piece reaches back to i + 1 - t
         const int stride = shortest >= m + 1.0 ? m : 1;
