@@ -711,19 +711,22 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         // While the size holds still the unmodulated lines' delays and gains do too.
         const bool sizeHeld = glideAndModulate (r, b, sines, p, m);
         bool held[lines];
-        double shortest = 1.0e30;
         for (int j = 0; j < lines; ++j)
-        {
             held[j] = sizeHeld && ! b.modulated[j];
-            shortest = std::min (shortest, lineDelays (r, b, p, j, m, held[j]));
-        }
+        // the lines that wait for the sines' chain last, so that the others run beside it
+        double shortest = 1.0e30;
+        for (const bool moved : { false, true })
+            for (int j = 0; j < lines; ++j)
+                if (b.modulated[j] == moved)
+                    shortest = std::min (shortest, lineDelays (r, b, p, j, m, held[j]));
         // a read at sample i of the piece reaches back to i + 1 - t
         const int stride = shortest >= m + 1.0 ? m : 1;
 
         for (int j = 0; j < lines; ++j)
             if (! held[j])
                 std::fill (p.gain[j] + p.lanes, p.gain[j] + p.lanes + vector, 0.0f);
-        // without SHIMMER the input side runs ahead over the whole piece
+        // without SHIMMER the input side runs ahead over the whole piece (its diffusers
+        // beside the first damping, whose chain leaves room)
         std::fill (p.fed + (b.shimmer ? 0 : m), p.fed + p.lanes + vector, 0.0f);
         const float* const pieceL = inL != nullptr ? inL + done : nullptr;
         const float* const pieceR = inR != nullptr ? inR + done : nullptr;
@@ -731,7 +734,6 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         {
             r.shimmerOut = 0.0f;
             plainInput (b, pieceL, pieceR, p.input, p.shimmerOut, 0, m);
-            diffusePiece (r, b, p.input, p.fed, 0, m, written);
         }
 
         for (int from = 0; from < m; from += stride)
@@ -740,6 +742,8 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
             for (int j = 0; j < lines; ++j)
                 readLine (r, p, j, from, to, stride == m);
             dampLines (p, damp, b.dampGain, from, to);
+            if (! b.shimmer && from == 0)
+                diffusePiece (r, b, p.input, p.fed, 0, m, written);
             for (int j = 0; j < lines; ++j)
                 std::fill (p.damped[j] + to, p.damped[j] + to + vector, 0.0f);
             const Destinations into (r, p, from, to);
