@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
 namespace vesk::HWY_NAMESPACE
@@ -125,7 +126,7 @@ inline hn::Vec<DSF> exp2Split (VS x) noexcept
 struct PieceRows
 {
     double scale[room], sin1[room], sin2[room];
-    double at[SpaceReverb::numLines][room]; // the read positions' whole parts
+    double at[SpaceReverb::numLines][room]; // the read positions' whole parts (where atRow)
     float fraction[SpaceReverb::numLines][room], gain[SpaceReverb::numLines][room];
     float read[SpaceReverb::numLines][room], damped[SpaceReverb::numLines][room], wrote[SpaceReverb::numLines][room];
     float input[room], fed[room], shimmerOut[room], outLeft[room], outRight[room];
@@ -133,7 +134,47 @@ struct PieceRows
     int lanes; // the piece's samples rounded up to whole float vectors: what the rows cover
     int first[SpaceReverb::numLines];     // the whole part of the piece's first read position
     bool straight[SpaceReverb::numLines]; // the reads step on by one sample and the line does not wrap
+    bool atRow[SpaceReverb::numLines];    // else the whole parts run first, first + 1, ...
 };
+
+// A steady delay t read from a write index that does not wrap over the piece: the positions
+// are index + i - t, each rounded once, and where that is negative, plus the line's length,
+// rounded again. A whole number i shifts a value within its binade (between two powers of
+// two) without moving its rounding: where the lanes' values lie well inside one binade (by
+// more than a sample) at each rounding, each position is the first one plus i exactly, so
+// every lane has the first one's fraction and the whole parts run straight. Fills the rows
+// there and returns true; else false, for the lanes' own sums.
+inline bool steadyPositions (SpaceReverb& r, PieceRows& p, int j, int m, double t) noexcept
+{
+    const auto binade = [] (double x)
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits >> 52;
+    };
+    // positive values from x to x + lanes - 1, all inside one binade
+    const int lanes = p.lanes;
+    const auto inside = [&] (double x) { return x >= 2.0 && binade (x - 1.0) == binade (x + (lanes + 1)); };
+    double first = r.lineIndex[j] - t;
+    if (first < 0.0)
+    {
+        // the values run from -first down to -first - (lanes - 1)
+        if (! inside (-first - (lanes - 1)))
+            return false;
+        first = first + r.lineLength[j];
+    }
+    if (! inside (first))
+        return false;
+    const double whole = std::floor (first);
+    const DW dw;
+    const VW fraction = hn::Set (dw, static_cast<float> (first - whole));
+    for (int i = 0; i < p.lanes; i += static_cast<int> (hn::Lanes (dw)))
+        hn::StoreU (fraction, dw, p.fraction[j] + i);
+    p.atRow[j] = false;
+    p.first[j] = static_cast<int> (whole);
+    p.straight[j] = p.first[j] + m < r.lineLength[j];
+    return true;
+}
 
 // Line j's delays over the piece's lanes (its rows padded by repeating the last sample): the
 // read positions' whole parts and fractions and, unless frozen, the gains. `steady`: the
@@ -164,25 +205,14 @@ double lineDelaysAs (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRo
         return hn::IfThenElse (t < two, two, hn::Min (t, maxDelay));
     };
     const VS steadyDelay = steady ? hn::Set (ds, hn::GetLane (delay (0))) : zero;
-    if (steady && ! b.freeze)
-    {
-        // lane 0 of the vector form, from the lane alone
-        const double x = hn::GetLane (steadyDelay) * b.log2Decay;
-        if (x != r.heldExponent[j])
-        {
-            r.heldExponent[j] = x;
-            r.heldGain[j] = hn::GetLane (exp2Split (hn::Set (ds, x)));
-        }
-        p.heldGain[j] = r.heldGain[j];
-    }
+    // Without a wrap of the write index in the piece its lanes only step on.
+    const bool indexWraps = r.lineIndex[j] + p.lanes > r.lineLength[j];
     const bool gains = ! steady && ! b.freeze;
     // straight: the whole parts of the piece's samples run first, first + 1, ..., that is
     // each less its sample's place in the piece is one value (checked on the doubles, which
     // hold them exactly), its least and its greatest gathered over the vectors
     const VS none = hn::Set (ds, 1.0e30);
     VS shortest = none, least = none, greatest = hn::Neg (none), place = hn::Iota (ds, 0);
-    // Without a wrap of the write index in the piece its lanes only step on.
-    const bool indexWraps = r.lineIndex[j] + p.lanes > r.lineLength[j];
     // One double vector's samples from i on: their fractions narrowed and, for the gains,
     // the exponents' fractions narrowed and their whole parts as a float's exponent bits.
     auto part = [&] (int i, hn::Vec<DSF>& fraction, hn::Vec<DSF>& gainFraction, hn::Vec<DSI>& gainBits)
@@ -238,16 +268,36 @@ double lineDelaysAs (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRo
         }
     }
     const double first = hn::GetLane (hn::MinOfLanes (ds, least));
+    p.atRow[j] = true;
     p.first[j] = static_cast<int> (first);
     p.straight[j] = first == hn::GetLane (hn::MaxOfLanes (ds, greatest)) && p.first[j] + m < r.lineLength[j];
     return steady ? hn::GetLane (steadyDelay) : hn::GetLane (hn::MinOfLanes (ds, shortest));
 }
 
-// lineDelaysAs for line j: steady where `held`, else moved where the sines move it.
+// lineDelaysAs for line j: steady where `held` (first its gain, then its positions the
+// short way where they allow it), else moved where the sines move it.
 inline double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows& p, int j, int m, bool held) noexcept
 {
     if (held)
+    {
+        // lane 0 of the vector form, from the lane alone (minpd keeps its second operand
+        // unless the first is less)
+        double t = b.samplesPerMs[j] * p.scale[0];
+        t = t < 2.0 ? 2.0 : (t < b.maxDelay[j] ? t : b.maxDelay[j]);
+        if (! b.freeze)
+        {
+            const double x = t * b.log2Decay;
+            if (x != r.heldExponent[j])
+            {
+                r.heldExponent[j] = x;
+                r.heldGain[j] = hn::GetLane (exp2Split (hn::Set (DS(), x)));
+            }
+            p.heldGain[j] = r.heldGain[j];
+        }
+        if (r.lineIndex[j] + p.lanes <= r.lineLength[j] && steadyPositions (r, p, j, m, t))
+            return t;
         return lineDelaysAs<true, false> (r, b, p, j, m);
+    }
     if (b.modulated[j])
         return lineDelaysAs<false, true> (r, b, p, j, m);
     return lineDelaysAs<false, false> (r, b, p, j, m);
@@ -272,7 +322,7 @@ void readLine (const SpaceReverb& r, PieceRows& p, int j, int from, int to, bool
     const int length = r.lineLength[j];
     for (int i = from; i < to; ++i)
     {
-        const int at = static_cast<int> (p.at[j][i]);
+        const int at = p.atRow[j] ? static_cast<int> (p.at[j][i]) : p.first[j] + i;
         const float a = line[at], c = line[at + 1 == length ? 0 : at + 1];
         p.read[j][i] = a + (c - a) * p.fraction[j][i];
     }
