@@ -35,6 +35,7 @@ using namespace vesk::lanes::HWY_NAMESPACE;
 using DS = hn::ScalableTag<double>;
 using VS = hn::Vec<DS>;
 using DSF = hn::Rebind<float, DS>;
+using DSI = hn::Rebind<std::int32_t, DS>;
 
 // Rows of a stretch: at most a piece, rounded up to whole vectors.
 constexpr int rowLength = piece + HWY_MAX_BYTES / static_cast<int> (sizeof (float));
@@ -91,10 +92,23 @@ inline void shimmerPiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, co
         r.shimmerPhase = ph;
     }
 
-    // the heads' positions and window gains
-    HWY_ALIGN double posA[rowLength], posB[rowLength];
-    HWY_ALIGN float gainA[rowLength], gainB[rowLength];
+    // the heads' positions (as readLinear takes them: the place, its neighbour and the
+    // fraction) and window gains
+    HWY_ALIGN std::int32_t atA[rowLength], atB[rowLength], nextA[rowLength], nextB[rowLength];
+    HWY_ALIGN float fractionA[rowLength], fractionB[rowLength], gainA[rowLength], gainB[rowLength];
     {
+        const DSI di;
+        const auto lengthI = hn::Set (di, length), oneI = hn::Set (di, 1), zeroI = hn::Zero (di);
+        // a position's whole part (it is not negative), its neighbour and its fraction
+        const auto split = [&] (VS pos, std::int32_t* at, std::int32_t* next, float* fraction, int k)
+        {
+            const VS whole = hn::Floor (pos);
+            const auto i = hn::DemoteTo (di, whole);
+            const auto n = i + oneI;
+            hn::StoreU (i, di, at + k);
+            hn::StoreU (hn::IfThenElse (n == lengthI, zeroI, n), di, next + k);
+            hn::StoreU (hn::DemoteTo (df, pos - whole), df, fraction + k);
+        };
         const VS one = hn::Set (ds, 1.0), half = hn::Set (ds, 0.5), two = hn::Set (ds, 2.0), zero = hn::Zero (ds);
         const VS window = hn::Set (ds, b.shimmerWindow), size = hn::Set (ds, static_cast<double> (length));
         VS index = hn::Iota (ds, 0) + hn::Set (ds, static_cast<double> (start));
@@ -109,8 +123,8 @@ inline void shimmerPiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, co
             pa = hn::IfThenElse (pa < zero, pa + size, pa);
             VS pb = at - ((one - bb) * window + two);
             pb = hn::IfThenElse (pb < zero, pb + size, pb);
-            hn::Store (pa, ds, posA + k);
-            hn::Store (pb, ds, posB + k);
+            split (pa, atA, nextA, fractionA, k);
+            split (pb, atB, nextB, fractionB, k);
             hn::StoreU (hn::DemoteTo (df, one - hn::Abs (two * a - one)), df, gainA + k);
             hn::StoreU (hn::DemoteTo (df, one - hn::Abs (two * bb - one)), df, gainB + k);
             index = index + hn::Set (ds, static_cast<double> (lanes));
@@ -123,7 +137,9 @@ inline void shimmerPiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, co
         const float coeff = b.shimmerCoeff;
         for (int k = 0; k < count; ++k)
         {
-            const float q = gainA[k] * readLinear (line, length, posA[k]) + gainB[k] * readLinear (line, length, posB[k]);
+            // readLinear's steps
+            const float a0 = line[atA[k]], a1 = line[nextA[k]], b0 = line[atB[k]], b1 = line[nextB[k]];
+            const float q = gainA[k] * (a0 + (a1 - a0) * fractionA[k]) + gainB[k] * (b0 + (b1 - b0) * fractionB[k]);
             low += (q - low) * coeff;
             shimmerOut[from + k] = q - low;
         }
