@@ -444,6 +444,39 @@ void diffusePiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const flo
     written |= bits.all();
 }
 
+// Samples from..to of the piece's outputs (with SHIMMER's octave where it is at work) at the
+// wet level onto the output: whole vectors, then one at a time.
+inline void addOutputs (const SpaceReverb::NetworkBlock& b, const PieceRows& p, bool withShimmer, float* outL, float* outR,
+                        int from, int to) noexcept
+{
+    const DW dw;
+    const VW level = hn::Set (dw, b.level), share = hn::Set (dw, 0.7f);
+    int i = from;
+    for (; i + static_cast<int> (hn::Lanes (dw)) <= to; i += static_cast<int> (hn::Lanes (dw)))
+    {
+        VW left = hn::LoadU (dw, p.outLeft + i), right = hn::LoadU (dw, p.outRight + i);
+        if (withShimmer)
+        {
+            const VW octave = share * hn::LoadU (dw, p.shimmerOut + i);
+            left = left + octave;
+            right = right + octave;
+        }
+        hn::StoreU (hn::LoadU (dw, outL + i) + level * left, dw, outL + i);
+        hn::StoreU (hn::LoadU (dw, outR + i) + level * right, dw, outR + i);
+    }
+    for (; i < to; ++i)
+    {
+        float left = p.outLeft[i], right = p.outRight[i];
+        if (withShimmer)
+        {
+            left += 0.7f * p.shimmerOut[i];
+            right += 0.7f * p.shimmerOut[i];
+        }
+        outL[i] += b.level * left;
+        outR[i] += b.level * right;
+    }
+}
+
 // The size's glide and the modulation sines over a piece, in locals (through the reverb
 // the phase would go to memory and back every sample). A size that a step leaves as it is
 // holds still; the phase stays in 0..1 and steps by less than 1, so taking off its whole
@@ -594,17 +627,7 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
                 diffusePiece (r, b, p.input, p.fed, from, to, written);
                 addFeed (p, from, to, into, bits);
             }
-            for (int i = from; i < to; ++i)
-            {
-                float left = p.outLeft[i], right = p.outRight[i];
-                if (withShimmer)
-                {
-                    left += 0.7f * p.shimmerOut[i];
-                    right += 0.7f * p.shimmerOut[i];
-                }
-                outL[done + i] += b.level * left;
-                outR[done + i] += b.level * right;
-            }
+            addOutputs (b, p, withShimmer, outL + done, outR + done, from, to);
             r.wetMono = (p.outLeft[to - 1] + p.outRight[to - 1]) * 0.5f;
             writeLines (r, p, from, to, into, bits);
             written |= bits.all();
