@@ -1,6 +1,7 @@
 // The network's input side: SHIMMER's pitch shift, the pre-delay and the diffusers sample
-// by sample for the lines one after another; SHIMMER's and the plain input over a piece for
-// the lines side by side (whose pre-delay and diffusers are in SpaceReverbNetwork-inl.h).
+// by sample for the lines one after another; the plain input over a piece for the lines side
+// by side (whose SHIMMER, pre-delay and diffusers are in SpaceReverbShimmer-inl.h and
+// SpaceReverbNetwork-inl.h).
 // Plain code, the same on every instruction set: SpaceReverb.cpp includes it once, outside
 // its per-target passes, and nothing else does (hence the unnamed namespace).
 #pragma once
@@ -96,54 +97,6 @@ inline float diffuseInput (SpaceReverb& r, InputSide& in, const SpaceReverb::Net
     }
     written |= bits;
     return y;
-}
-
-// SHIMMER's pitch shift over samples from..to, in locals (through the reverb its state
-// would go to memory and back every sample): the shifted octave into shimmerOut and the
-// input plus it into x. Each sample writes the wet signal of the one before it, taken from
-// the outputs' rows that the lines gave for the piece.
-inline void shimmerPiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float* inL, const float* inR,
-                          const float* outLeft, const float* outRight, float* x, float* shimmerOut, int from, int to,
-                          std::uint32_t& shimmerWritten) noexcept
-{
-    float* const line = r.shimmerLine.data();
-    const int length = static_cast<int> (r.shimmerLine.size());
-    int index = r.shimmerIndex;
-    double phase = r.shimmerPhase;
-    float wet = r.wetMono, low = r.shimmerLow, out = r.shimmerOut;
-    const double window = b.shimmerWindow, step = 1.0 / b.shimmerWindow;
-    std::uint32_t bits = 0;
-    for (int i = from; i < to; ++i)
-    {
-        line[index] = wet;
-        bits |= dsp::bitsOf (wet);
-        const double a = phase - std::floor (phase);
-        double bb = phase + 0.5;
-        bb -= std::floor (bb);
-        double posA = index - ((1.0 - a) * window + 2.0);
-        while (posA < 0.0)
-            posA += length;
-        double posB = index - ((1.0 - bb) * window + 2.0);
-        while (posB < 0.0)
-            posB += length;
-        const float q = static_cast<float> (1.0 - std::abs (2.0 * a - 1.0)) * readLinear (line, length, posA)
-                        + static_cast<float> (1.0 - std::abs (2.0 * bb - 1.0)) * readLinear (line, length, posB);
-        index = index + 1 == length ? 0 : index + 1;
-        phase += step;
-        phase -= std::floor (phase);
-        low += (q - low) * b.shimmerCoeff;
-        out = q - low;
-        shimmerOut[i] = out;
-        const float in = (inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f);
-        x[i] = in * 0.5f + dsp::saturate (2.0f * out);
-        wet = (outLeft[i] + outRight[i]) * 0.5f;
-    }
-    r.shimmerIndex = index;
-    r.shimmerPhase = phase;
-    r.wetMono = wet;
-    r.shimmerLow = low;
-    r.shimmerOut = out;
-    shimmerWritten |= bits;
 }
 
 // The lines' input over samples from..to where SHIMMER is not at work.

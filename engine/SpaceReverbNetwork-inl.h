@@ -1,7 +1,8 @@
 // The eight-line network, one form per instruction set: the lines one after another where
 // the target has no four-lane vectors, else a piece of samples at a time, each step over the
-// lines' rows. Included once per instruction set by SpaceReverb.cpp; the guard toggles with
-// the target.
+// lines' rows (what a piece holds and its delays in SpaceReverbDelays-inl.h, SHIMMER's pitch
+// shift in SpaceReverbShimmer-inl.h). Included once per instruction set by SpaceReverb.cpp;
+// the guard toggles with the target.
 
 #if defined(VESK_ENGINE_SPACE_REVERB_NETWORK_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef VESK_ENGINE_SPACE_REVERB_NETWORK_INL_H_
@@ -14,13 +15,16 @@
 #include "engine/Lanes-inl.h"
 #include "engine/SpaceReverb.h"
 #include "engine/SpaceReverbInput.h"
+#include "engine/SpaceReverbDelays-inl.h"
 #include "engine/SpaceReverbShared.h"
+#include "engine/SpaceReverbShimmer-inl.h"
 
 #include <hwy/highway.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
 namespace vesk::HWY_NAMESPACE
@@ -88,121 +92,6 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
 #else
 using namespace vesk::lanes::HWY_NAMESPACE;
 
-// A line's consecutive samples side by side: the target's widest double vector, floats and
-// integers of as many lanes, and the widest float vector (DW).
-using DS = hn::ScalableTag<double>;
-using VS = hn::Vec<DS>;
-using DSF = hn::Rebind<float, DS>;
-using DSI = hn::Rebind<std::int32_t, DS>;
-
-// A piece's rows hold this many lanes more, so that a vector started anywhere in it fits.
-constexpr int room = piece + HWY_MAX_BYTES / static_cast<int> (sizeof (float));
-static_assert (piece % (HWY_MAX_BYTES / sizeof (float)) == 0, "whole vectors cover a piece");
-
-// first, first + 1, ... : Highway's Iota from a start known only at run time goes through
-// memory lane by lane (and the wide load then waits on the narrow stores).
-template <class D, typename T>
-inline hn::Vec<D> countFrom (D d, T first) noexcept
-{
-    return hn::Iota (d, 0) + hn::Set (d, static_cast<hn::TFromD<D>> (first));
-}
-
-// exp2Split on a line's samples
-inline hn::Vec<DSF> exp2Split (VS x) noexcept
-{
-    const DS ds;
-    const DSF df;
-    const DSI di;
-    const VS whole = hn::Floor (x + hn::Set (ds, 0.5));
-    const auto f = hn::DemoteTo (df, x - whole);
-    const auto p = hn::Set (df, 1.0f) + f * horner (f, dsp::kernel::exp2);
-    const auto bits = hn::ShiftLeft<23> (hn::DemoteTo (di, whole) + hn::Set (di, 127));
-    return p * hn::BitCast (df, bits);
-}
-
-// What one piece holds for the eight lines, one row per line (samples side by side).
-struct PieceRows
-{
-    double scale[room], sin1[room], sin2[room];
-    std::int32_t at[SpaceReverb::numLines][room];
-    float fraction[SpaceReverb::numLines][room], gain[SpaceReverb::numLines][room];
-    float read[SpaceReverb::numLines][room], damped[SpaceReverb::numLines][room], wrote[SpaceReverb::numLines][room];
-    float input[room], fed[room], shimmerOut[room], outLeft[room], outRight[room];
-    float heldGain[SpaceReverb::numLines];
-    int lanes; // the piece's samples rounded up to whole float vectors: what the rows cover
-    int first[SpaceReverb::numLines];     // the whole part of the piece's first read position
-    bool straight[SpaceReverb::numLines]; // the reads step on by one sample and the line does not wrap
-};
-
-// Line j's delays over the piece's lanes (its rows padded by repeating the last sample): the
-// read positions' whole parts and fractions and, unless frozen, the gains (one for the
-// piece where `held`). `steady`: the delay holds still over the piece. Returns the shortest delay.
-double lineDelays (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, PieceRows& p, int j, int m, bool steady,
-                   bool held) noexcept
-{
-    const DS ds;
-    const DSF df;
-    const DSI di;
-    const int lanes = static_cast<int> (hn::Lanes (ds));
-    const VS perMs = hn::Set (ds, b.samplesPerMs[j]), w1 = hn::Set (ds, b.modWeight1[j]), w2 = hn::Set (ds, b.modWeight2[j]);
-    const VS maxDelay = hn::Set (ds, b.maxDelay[j]), two = hn::Set (ds, 2.0), zero = hn::Zero (ds);
-    const VS length = hn::Set (ds, static_cast<double> (r.lineLength[j])), log2Decay = hn::Set (ds, b.log2Decay);
-    const VS step = hn::Set (ds, static_cast<double> (lanes));
-    VS index = countFrom (ds, r.lineIndex[j]);
-    index = hn::IfThenElse (index >= length, index - length, index);
-    // A line the sines do not move has weights of zero: they would add a zero to a positive
-    // delay. Left out, its delays need not wait for the sines' chain.
-    const bool moved = b.modulated[j];
-    auto delay = [&] (int i)
-    {
-        VS t = perMs * hn::LoadU (ds, p.scale + i);
-        if (moved)
-            t = t + (w1 * hn::LoadU (ds, p.sin1 + i) + w2 * hn::LoadU (ds, p.sin2 + i));
-        return hn::IfThenElse (t < two, two, hn::Min (t, maxDelay));
-    };
-    const VS steadyDelay = steady ? hn::Set (ds, hn::GetLane (delay (0))) : zero;
-    VS shortest = hn::Set (ds, 1.0e30);
-    double first = 0.0;
-    // straight: the whole parts of the piece's samples run first, first + 1, ... (checked on
-    // the doubles, which hold them exactly: the rows just stored are narrower than a wide load)
-    bool straight = true;
-    for (int i = 0; i < p.lanes; i += lanes)
-    {
-        const VS t = steady ? steadyDelay : delay (i);
-        shortest = hn::Min (shortest, t);
-        VS pos = index - t;
-        pos = hn::IfThenElse (pos < zero, pos + length, pos);
-        const VS whole = hn::Floor (pos);
-        hn::StoreU (hn::DemoteTo (df, pos - whole), df, p.fraction[j] + i);
-        hn::StoreU (hn::DemoteTo (di, whole), di, p.at[j] + i);
-        if (i == 0)
-            first = hn::GetLane (whole);
-        if (i < m)
-        {
-            const auto past = hn::Not (hn::FirstN (ds, static_cast<std::size_t> (m - i)));
-            straight = straight && hn::AllTrue (ds, hn::Or (hn::Eq (whole, countFrom (ds, first + i)), past));
-        }
-        if (! b.freeze && ! held)
-            hn::StoreU (exp2Split (t * log2Decay), df, p.gain[j] + i);
-        else if (! b.freeze && i == 0)
-        {
-            // lane 0 of the vector form, from the lane alone
-            const double x = hn::GetLane (t) * b.log2Decay;
-            if (x != r.heldExponent[j])
-            {
-                r.heldExponent[j] = x;
-                r.heldGain[j] = hn::GetLane (exp2Split (hn::Set (ds, x)));
-            }
-            p.heldGain[j] = r.heldGain[j];
-        }
-        index = index + step;
-        index = hn::IfThenElse (index >= length, index - length, index);
-    }
-    p.first[j] = static_cast<int> (first);
-    p.straight[j] = straight && p.first[j] + m < r.lineLength[j];
-    return hn::GetLane (hn::MinOfLanes (ds, shortest));
-}
-
 // Line j's reads over samples from..to of the piece, linear between neighbours: whole
 // vectors where the piece's reads run straight, else one at a time.
 void readLine (const SpaceReverb& r, PieceRows& p, int j, int from, int to, bool wholePiece) noexcept
@@ -222,7 +111,7 @@ void readLine (const SpaceReverb& r, PieceRows& p, int j, int from, int to, bool
     const int length = r.lineLength[j];
     for (int i = from; i < to; ++i)
     {
-        const int at = p.at[j][i];
+        const int at = p.atRow[j] ? static_cast<int> (p.at[j][i]) : p.first[j] + i;
         const float a = line[at], c = line[at + 1 == length ? 0 : at + 1];
         p.read[j][i] = a + (c - a) * p.fraction[j][i];
     }
@@ -304,57 +193,6 @@ inline void dampLines (PieceRows& p, float (&damp)[SpaceReverb::numLines], float
         dampAcross (hn::FixedTag<float, 4>(), p, damp, dampGain, from, to);
 }
 
-// Samples from..to: the gains, the outputs' sums and the Hadamard mix into `wrote`, with
-// the input fed in where `withFeed` (else addFeed does it later).
-void mixLines (const SpaceReverb::NetworkBlock& b, PieceRows& p, const bool (&held)[SpaceReverb::numLines], int from, int to,
-               bool withFeed) noexcept
-{
-    constexpr int lines = SpaceReverb::numLines;
-    const DW dw;
-    for (int i = from; i < to; i += static_cast<int> (hn::Lanes (dw)))
-    {
-        VW v[lines];
-        for (int j = 0; j < lines; ++j)
-        {
-            v[j] = hn::LoadU (dw, p.damped[j] + i);
-            if (! b.freeze)
-                v[j] = v[j] * (held[j] ? hn::Set (dw, p.heldGain[j]) : hn::LoadU (dw, p.gain[j] + i));
-        }
-        hn::StoreU (hn::Set (dw, 0.3f) * ((v[0] + v[4]) + (v[2] + v[6])), dw, p.outLeft + i);
-        hn::StoreU (hn::Set (dw, 0.3f) * ((v[1] + v[5]) + (v[3] + v[7])), dw, p.outRight + i);
-        for (int span = 1; span < lines; span <<= 1)
-            for (int j = 0; j < lines; j += span << 1)
-                for (int k = j; k < j + span; ++k)
-                {
-                    const VW a = v[k], c = v[k + span];
-                    v[k] = a + c;
-                    v[k + span] = a - c;
-                }
-        const VW feed = hn::Set (dw, 0.35f) * hn::LoadU (dw, p.fed + i);
-        for (int j = 0; j < lines; ++j)
-        {
-            VW w = v[j] * hn::Set (dw, 0.35355338f);
-            if (withFeed)
-                w = (j & 1) == 0 ? w + feed : w - feed;
-            hn::StoreU (w, dw, p.wrote[j] + i);
-        }
-    }
-}
-
-void addFeed (PieceRows& p, int from, int to) noexcept
-{
-    const DW dw;
-    for (int i = from; i < to; i += static_cast<int> (hn::Lanes (dw)))
-    {
-        const VW feed = hn::Set (dw, 0.35f) * hn::LoadU (dw, p.fed + i);
-        for (int j = 0; j < SpaceReverb::numLines; ++j)
-        {
-            const VW w = hn::LoadU (dw, p.wrote[j] + i);
-            hn::StoreU ((j & 1) == 0 ? w + feed : w - feed, dw, p.wrote[j] + i);
-        }
-    }
-}
-
 // The bits of what goes into the memories, ORed: whole vectors in `lanes`, single samples in `tail`.
 struct WrittenBits
 {
@@ -377,6 +215,104 @@ struct WrittenBits
     }
 };
 
+// One stage of the eight lines' Hadamard mix: each line k with k & span clear takes the sum
+// with line k + span, which takes the difference.
+template <int span, class V>
+inline void butterflies (V (&v)[SpaceReverb::numLines]) noexcept
+{
+#pragma GCC unroll 4
+    for (int q = 0; q < SpaceReverb::numLines / 2; ++q)
+    {
+        const int k = q / span * 2 * span + q % span;
+        const V a = v[k], c = v[k + span];
+        v[k] = a + c;
+        v[k + span] = a - c;
+    }
+}
+
+// The Hadamard mix in stages of span 1, 2 and 4, written out: as loops over the spans the
+// compiler keeps the rows in memory.
+template <class V>
+inline void hadamard (V (&v)[SpaceReverb::numLines]) noexcept
+{
+    butterflies<1> (v);
+    butterflies<2> (v);
+    butterflies<4> (v);
+}
+
+// Where each line's samples from..to of the piece go: straight into the line where they
+// fill whole vectors before its end, else into its `wrote` row, which writeLines copies.
+struct Destinations
+{
+    float* at[SpaceReverb::numLines]; // sample i of the piece goes to at[j][i]
+    bool direct[SpaceReverb::numLines];
+
+    Destinations (SpaceReverb& r, PieceRows& p, int from, int to) noexcept
+    {
+        const int vector = static_cast<int> (hn::Lanes (DW()));
+        const bool wholeVectors = from % vector == 0 && (to - from) % vector == 0;
+        for (int j = 0; j < SpaceReverb::numLines; ++j)
+        {
+            direct[j] = wholeVectors && r.lineIndex[j] + (to - from) <= r.lineLength[j];
+            at[j] = direct[j] ? r.lineMemory.data() + r.lineStart[j] + r.lineIndex[j] - from : p.wrote[j];
+        }
+    }
+};
+
+// Line j's samples from i on: into their place, their bits noted where that is the line.
+inline void put (const Destinations& to, int j, int i, VW w, WrittenBits& bits) noexcept
+{
+    hn::StoreU (w, DW(), to.at[j] + i);
+    if (to.direct[j])
+        bits.note (w);
+}
+
+// Samples from..to: the gains, the outputs' sums and the Hadamard mix, with the input fed
+// in and put in place where `withFeed`, else into the `wrote` rows for addFeed.
+void mixLines (const SpaceReverb::NetworkBlock& b, PieceRows& p, const bool (&held)[SpaceReverb::numLines], int from, int to,
+               bool withFeed, const Destinations& into, WrittenBits& bits) noexcept
+{
+    constexpr int lines = SpaceReverb::numLines;
+    const DW dw;
+    for (int i = from; i < to; i += static_cast<int> (hn::Lanes (dw)))
+    {
+        VW v[lines];
+        for (int j = 0; j < lines; ++j)
+        {
+            v[j] = hn::LoadU (dw, p.damped[j] + i);
+            if (! b.freeze)
+                v[j] = v[j] * (held[j] ? hn::Set (dw, p.heldGain[j]) : hn::LoadU (dw, p.gain[j] + i));
+        }
+        hn::StoreU (hn::Set (dw, 0.3f) * ((v[0] + v[4]) + (v[2] + v[6])), dw, p.outLeft + i);
+        hn::StoreU (hn::Set (dw, 0.3f) * ((v[1] + v[5]) + (v[3] + v[7])), dw, p.outRight + i);
+        hadamard (v);
+        const VW feed = hn::Set (dw, 0.35f) * hn::LoadU (dw, p.fed + i);
+        for (int j = 0; j < lines; ++j)
+        {
+            const VW w = v[j] * hn::Set (dw, 0.35355338f);
+            if (withFeed)
+                put (into, j, i, (j & 1) == 0 ? w + feed : w - feed, bits);
+            else
+                hn::StoreU (w, dw, p.wrote[j] + i);
+        }
+    }
+}
+
+// SHIMMER's input fed in after the mix, put in place.
+void addFeed (PieceRows& p, int from, int to, const Destinations& into, WrittenBits& bits) noexcept
+{
+    const DW dw;
+    for (int i = from; i < to; i += static_cast<int> (hn::Lanes (dw)))
+    {
+        const VW feed = hn::Set (dw, 0.35f) * hn::LoadU (dw, p.fed + i);
+        for (int j = 0; j < SpaceReverb::numLines; ++j)
+        {
+            const VW w = hn::LoadU (dw, p.wrote[j] + i);
+            put (into, j, i, (j & 1) == 0 ? w + feed : w - feed, bits);
+        }
+    }
+}
+
 // n floats from `from` to `to`, noting their bits: whole vectors, then one at a time.
 inline void copyNoting (const float* from, float* to, int n, WrittenBits& bits) noexcept
 {
@@ -396,27 +332,31 @@ inline void copyNoting (const float* from, float* to, int n, WrittenBits& bits) 
     }
 }
 
-// Samples from..to of `wrote` into the lines; returns the bits of what went in, ORed.
-std::uint32_t writeLines (SpaceReverb& r, const PieceRows& p, int from, int to) noexcept
+// Samples from..to of `wrote` into the lines that did not take them straight, noting their
+// bits; every line's write index moves on.
+void writeLines (SpaceReverb& r, const PieceRows& p, int from, int to, const Destinations& into, WrittenBits& bits) noexcept
 {
-    WrittenBits bits;
     for (int j = 0; j < SpaceReverb::numLines; ++j)
     {
-        float* const line = r.lineMemory.data() + r.lineStart[j];
         const int length = r.lineLength[j];
         int w = r.lineIndex[j];
-        for (int i = from; i < to;)
+        if (into.direct[j])
+            w += to - from;
+        else
         {
-            const int run = std::min (to - i, length - w);
-            copyNoting (p.wrote[j] + i, line + w, run, bits);
-            i += run;
-            w += run;
-            if (w == length)
-                w = 0;
+            float* const line = r.lineMemory.data() + r.lineStart[j];
+            for (int i = from; i < to;)
+            {
+                const int run = std::min (to - i, length - w);
+                copyNoting (p.wrote[j] + i, line + w, run, bits);
+                i += run;
+                w += run;
+                if (w == length)
+                    w = 0;
+            }
         }
-        r.lineIndex[j] = w;
+        r.lineIndex[j] = w == length ? 0 : w;
     }
-    return bits.all();
 }
 
 // The pre-delay and the diffusers over samples from..to of x, into y: the pre-delay, then
@@ -502,6 +442,39 @@ void diffusePiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const flo
         r.diffuserIndex[k] = idx;
     }
     written |= bits.all();
+}
+
+// Samples from..to of the piece's outputs (with SHIMMER's octave where it is at work) at the
+// wet level onto the output: whole vectors, then one at a time.
+inline void addOutputs (const SpaceReverb::NetworkBlock& b, const PieceRows& p, bool withShimmer, float* outL, float* outR,
+                        int from, int to) noexcept
+{
+    const DW dw;
+    const VW level = hn::Set (dw, b.level), share = hn::Set (dw, 0.7f);
+    int i = from;
+    for (; i + static_cast<int> (hn::Lanes (dw)) <= to; i += static_cast<int> (hn::Lanes (dw)))
+    {
+        VW left = hn::LoadU (dw, p.outLeft + i), right = hn::LoadU (dw, p.outRight + i);
+        if (withShimmer)
+        {
+            const VW octave = share * hn::LoadU (dw, p.shimmerOut + i);
+            left = left + octave;
+            right = right + octave;
+        }
+        hn::StoreU (hn::LoadU (dw, outL + i) + level * left, dw, outL + i);
+        hn::StoreU (hn::LoadU (dw, outR + i) + level * right, dw, outR + i);
+    }
+    for (; i < to; ++i)
+    {
+        float left = p.outLeft[i], right = p.outRight[i];
+        if (withShimmer)
+        {
+            left += 0.7f * p.shimmerOut[i];
+            right += 0.7f * p.shimmerOut[i];
+        }
+        outL[i] += b.level * left;
+        outR[i] += b.level * right;
+    }
 }
 
 // The size's glide and the modulation sines over a piece, in locals (through the reverb
@@ -610,19 +583,22 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         // While the size holds still the unmodulated lines' delays and gains do too.
         const bool sizeHeld = glideAndModulate (r, b, sines, p, m);
         bool held[lines];
-        double shortest = 1.0e30;
         for (int j = 0; j < lines; ++j)
-        {
             held[j] = sizeHeld && ! b.modulated[j];
-            shortest = std::min (shortest, lineDelays (r, b, p, j, m, held[j], held[j]));
-        }
+        // the lines that wait for the sines' chain last, so that the others run beside it
+        double shortest = 1.0e30;
+        for (const bool moved : { false, true })
+            for (int j = 0; j < lines; ++j)
+                if (b.modulated[j] == moved)
+                    shortest = std::min (shortest, lineDelays (r, b, p, j, m, held[j]));
         // a read at sample i of the piece reaches back to i + 1 - t
         const int stride = shortest >= m + 1.0 ? m : 1;
 
         for (int j = 0; j < lines; ++j)
             if (! held[j])
                 std::fill (p.gain[j] + p.lanes, p.gain[j] + p.lanes + vector, 0.0f);
-        // without SHIMMER the input side runs ahead over the whole piece
+        // without SHIMMER the input side runs ahead over the whole piece (its diffusers
+        // beside the first damping, whose chain leaves room)
         std::fill (p.fed + (b.shimmer ? 0 : m), p.fed + p.lanes + vector, 0.0f);
         const float* const pieceL = inL != nullptr ? inL + done : nullptr;
         const float* const pieceR = inR != nullptr ? inR + done : nullptr;
@@ -630,7 +606,6 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
         {
             r.shimmerOut = 0.0f;
             plainInput (b, pieceL, pieceR, p.input, p.shimmerOut, 0, m);
-            diffusePiece (r, b, p.input, p.fed, 0, m, written);
         }
 
         for (int from = 0; from < m; from += stride)
@@ -639,28 +614,23 @@ void runNetwork (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, const float
             for (int j = 0; j < lines; ++j)
                 readLine (r, p, j, from, to, stride == m);
             dampLines (p, damp, b.dampGain, from, to);
+            if (! b.shimmer && from == 0)
+                diffusePiece (r, b, p.input, p.fed, 0, m, written);
             for (int j = 0; j < lines; ++j)
                 std::fill (p.damped[j] + to, p.damped[j] + to + vector, 0.0f);
-            mixLines (b, p, held, from, to, ! b.shimmer);
+            const Destinations into (r, p, from, to);
+            WrittenBits bits;
+            mixLines (b, p, held, from, to, ! b.shimmer, into, bits);
             if (b.shimmer)
             {
-                shimmerPiece (r, b, pieceL, pieceR, p.outLeft, p.outRight, p.input, p.shimmerOut, from, to, shimmerWritten);
+                shimmer::shimmerPiece (r, b, pieceL, pieceR, p.outLeft, p.outRight, p.input, p.shimmerOut, from, to, shimmerWritten);
                 diffusePiece (r, b, p.input, p.fed, from, to, written);
-                addFeed (p, from, to);
+                addFeed (p, from, to, into, bits);
             }
-            for (int i = from; i < to; ++i)
-            {
-                float left = p.outLeft[i], right = p.outRight[i];
-                if (withShimmer)
-                {
-                    left += 0.7f * p.shimmerOut[i];
-                    right += 0.7f * p.shimmerOut[i];
-                }
-                outL[done + i] += b.level * left;
-                outR[done + i] += b.level * right;
-            }
+            addOutputs (b, p, withShimmer, outL + done, outR + done, from, to);
             r.wetMono = (p.outLeft[to - 1] + p.outRight[to - 1]) * 0.5f;
-            written |= writeLines (r, p, from, to);
+            writeLines (r, p, from, to, into, bits);
+            written |= bits.all();
         }
     }
     std::copy (damp, damp + lines, r.dampState);
