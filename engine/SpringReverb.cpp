@@ -575,6 +575,17 @@ void SpringReverb::prepare (double newSampleRate)
 
     s.dispersion.assign (static_cast<std::size_t> ((dispersionStages + 1) * rowSize), 0.0f);
     quietLength = std::max ({ static_cast<int> (s.preDelayLine.size()), s.lineLength, tankLength });
+
+    const double sr = sampleRate;
+    kept = KeptSetUp {};
+    kept.stageDelay = getStageDelay();
+    kept.sizeCoeff = static_cast<float> (1.0 - std::exp (-2.0 * twoPi / sr));
+    kept.inHighTan = cutoffTan (90.0, sr);
+    kept.inLowTan = cutoffTan (std::min (0.45 * sr, 4800.0), sr);
+    kept.outHighTan = cutoffTan (100.0, sr);
+    kept.outLowTan = cutoffTan (std::min (0.45 * sr, 5000.0), sr);
+    kept.splitCoeff = static_cast<float> (1.0 - std::exp (-twoPi * 2000.0 / sr));
+    kept.tankCoeff = static_cast<float> (1.0 - std::exp (-twoPi * std::min (0.45 * sr, 7000.0) / sr));
     reset();
 }
 
@@ -651,13 +662,36 @@ void SpringReverb::passSilence (int n, const Block& b, float& smoothedSize)
     if (smoothedSize + (b.sizeTarget - smoothedSize) * b.sizeCoeff != smoothedSize)
         for (int i = 0; i < n; ++i)
             smoothedSize += (b.sizeTarget - smoothedSize) * b.sizeCoeff;
-    for (int i = 0; i < n; ++i)
+    // A wander target is drawn every 50..170 ms: most sub-blocks draw none, and then the
+    // offsets step in registers.
+    bool draws = false;
+    for (int k = 0; k < numLines; ++k)
+        draws = draws || s.countdown[k] <= n;
+    if (draws)
     {
-        drawWander (s, b);
-        for (int k = 0; k < numLines; ++k)
-            s.wanderOffset[k] += s.wanderStep[k];
+        for (int i = 0; i < n; ++i)
+        {
+            drawWander (s, b);
+            for (int k = 0; k < numLines; ++k)
+                s.wanderOffset[k] += s.wanderStep[k];
+        }
     }
-    s.preDelayIndex = static_cast<int> ((s.preDelayIndex + static_cast<long long> (n)) % b.preDelayLength);
+    else
+    {
+        float offset[numLines], step[numLines];
+        std::copy (std::begin (s.wanderOffset), std::end (s.wanderOffset), offset);
+        std::copy (std::begin (s.wanderStep), std::end (s.wanderStep), step);
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < numLines; ++k)
+                offset[k] += step[k];
+        std::copy (offset, offset + numLines, s.wanderOffset);
+        for (auto& c : s.countdown)
+            c -= n;
+    }
+    // a step shorter than the pre-delay (any sub-block) with a compare, else by a division
+    int next = s.preDelayIndex + n;
+    next -= next >= b.preDelayLength ? b.preDelayLength : 0;
+    s.preDelayIndex = next < b.preDelayLength ? next : static_cast<int> ((s.preDelayIndex + static_cast<long long> (n)) % b.preDelayLength);
     s.lineIndex = (s.lineIndex + n) & s.lineMask;
     s.tankIndex = (s.tankIndex + n) & s.tankMask;
     s.dispersionSlot = (s.dispersionSlot + n) & slotMask;
@@ -669,6 +703,46 @@ int SpringReverb::getStageDelay() const
     return std::min (std::max (n, 1), dispersionSlots - 1);
 }
 
+void SpringReverb::setUpGains (Block& b, float decay, float smoothedSize, float level)
+{
+    auto& k = kept;
+    if (! k.gainsKnown || dsp::bitsOf (decay) != k.decayBits || dsp::bitsOf (smoothedSize) != k.sizeBits
+        || dsp::bitsOf (level) != k.levelBits || b.freeze != k.freeze)
+    {
+        const double sr = sampleRate;
+        const double startScale = 0.6 + 0.8 * smoothedSize;
+        float avg = 10000.0f;
+        k.tankGain = 1.0f;
+        if (b.freeze)
+        {
+            std::fill (std::begin (k.lineGain), std::end (k.lineGain), 1.0f);
+        }
+        else
+        {
+            const double chainDelay = 120.0 * b.stageDelay; // 80 stages of 1.5 N samples on average
+            double sum = 0.0;
+            for (int j = 0; j < numLines; ++j)
+            {
+                const double loopSeconds = (lineMs[j] * startScale * 0.001 * sr + chainDelay) / sr;
+                k.lineGain[j] = static_cast<float> (std::pow (10.0, -3.0 * loopSeconds / decay));
+                const double headroom = 1.0 - static_cast<double> (k.lineGain[j]) * k.lineGain[j];
+                sum += headroom <= 0.0001 ? 10000.0 : 1.0 / headroom;
+            }
+            avg = static_cast<float> (sum / numLines);
+            k.tankGain = static_cast<float> (std::pow (10.0, -3.0 * tankMs * startScale * 0.001 / (0.45 * decay)));
+        }
+        k.outGain = dsp::clamp (static_cast<float> (std::pow (3.0 / avg, 0.2)), 0.3f, 1.3f) * 0.35f * level;
+        k.decayBits = dsp::bitsOf (decay);
+        k.sizeBits = dsp::bitsOf (smoothedSize);
+        k.levelBits = dsp::bitsOf (level);
+        k.freeze = b.freeze;
+        k.gainsKnown = true;
+    }
+    std::copy (std::begin (k.lineGain), std::end (k.lineGain), std::begin (b.lineGain));
+    b.tankGain = k.tankGain;
+    b.outGain = k.outGain;
+}
+
 bool SpringReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n,
                             const Params& params, float& smoothedSize)
 {
@@ -678,48 +752,34 @@ bool SpringReverb::process (const float* inL, const float* inR, float* outL, flo
     Block b;
     const double sr = sampleRate;
     b.sr = sr;
-    b.stageDelay = getStageDelay();
+    b.stageDelay = kept.stageDelay;
     const float decay = dsp::clamp (params.decay, 0.2f, 6.0f);
-    b.sizeCoeff = static_cast<float> (1.0 - std::exp (-2.0 * twoPi / sr));
+    b.sizeCoeff = kept.sizeCoeff;
     b.sizeTarget = dsp::clamp (params.size, 0.0f, 1.0f);
-    const double startScale = 0.6 + 0.8 * smoothedSize;
 
-    const double lineCutoff = std::min (7000.0 - 4000.0 * dsp::clamp (params.damping, 0.0f, 1.0f), 0.45 * sr);
-    b.lineCoeff = static_cast<float> (1.0 - std::exp (-twoPi * lineCutoff / sr));
+    if (! kept.dampingKnown || dsp::bitsOf (params.damping) != kept.dampingBits)
+    {
+        const double lineCutoff = std::min (7000.0 - 4000.0 * dsp::clamp (params.damping, 0.0f, 1.0f), 0.45 * sr);
+        kept.lineCoeff = static_cast<float> (1.0 - std::exp (-twoPi * lineCutoff / sr));
+        kept.dampingBits = dsp::bitsOf (params.damping);
+        kept.dampingKnown = true;
+    }
+    b.lineCoeff = kept.lineCoeff;
 
-    b.inHigh = SvfCoeffs (cutoffTan (90.0, sr));
-    b.inLow = SvfCoeffs (cutoffTan (std::min (0.45 * sr, 4800.0), sr));
-    b.outHigh = SvfCoeffs (cutoffTan (100.0, sr));
-    b.outLow = SvfCoeffs (cutoffTan (std::min (0.45 * sr, 5000.0), sr));
+    b.inHigh = SvfCoeffs (kept.inHighTan);
+    b.inLow = SvfCoeffs (kept.inLowTan);
+    b.outHigh = SvfCoeffs (kept.outHighTan);
+    b.outLow = SvfCoeffs (kept.outLowTan);
 
-    b.splitCoeff = static_cast<float> (1.0 - std::exp (-twoPi * 2000.0 / sr));
-    b.tankCoeff = static_cast<float> (1.0 - std::exp (-twoPi * std::min (0.45 * sr, 7000.0) / sr));
+    b.splitCoeff = kept.splitCoeff;
+    b.tankCoeff = kept.tankCoeff;
 
     b.preDelayLength = static_cast<int> (s.preDelayLine.size());
     const int preDelaySamples = static_cast<int> (dsp::clamp (params.preDelay, 0.0f, 250.0f) * sr / 1000.0);
     b.preDelay = std::min (std::max (preDelaySamples, 0), b.preDelayLength - 2);
 
     b.freeze = params.freeze;
-    float avg = 10000.0f;
-    if (b.freeze)
-    {
-        std::fill (std::begin (b.lineGain), std::end (b.lineGain), 1.0f);
-    }
-    else
-    {
-        const double chainDelay = 120.0 * b.stageDelay; // 80 stages of 1.5 N samples on average
-        double sum = 0.0;
-        for (int k = 0; k < numLines; ++k)
-        {
-            const double loopSeconds = (lineMs[k] * startScale * 0.001 * sr + chainDelay) / sr;
-            b.lineGain[k] = static_cast<float> (std::pow (10.0, -3.0 * loopSeconds / decay));
-            const double headroom = 1.0 - static_cast<double> (b.lineGain[k]) * b.lineGain[k];
-            sum += headroom <= 0.0001 ? 10000.0 : 1.0 / headroom;
-        }
-        avg = static_cast<float> (sum / numLines);
-        b.tankGain = static_cast<float> (std::pow (10.0, -3.0 * tankMs * startScale * 0.001 / (0.45 * decay)));
-    }
-    b.outGain = dsp::clamp (static_cast<float> (std::pow (3.0 / avg, 0.2)), 0.3f, 1.3f) * 0.35f * params.level;
+    setUpGains (b, decay, smoothedSize, params.level);
 
     for (int k = 0; k < numLines; ++k)
         b.tapOffset[k] = static_cast<float> (tapMs[k] * sr / 1000.0);

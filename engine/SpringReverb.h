@@ -117,7 +117,30 @@ private:
     template <typename Self, typename Fn>
     static void eachState (Self& r, Fn fn);
 
+    // What the block's set-up takes from the library (exp, pow, tan), kept while its inputs
+    // hold: the same calls on the same inputs give the same bits. The rate's part is set in
+    // prepare.
+    struct KeptSetUp
+    {
+        int stageDelay = 1;
+        float sizeCoeff = 0.0f, splitCoeff = 0.0f, tankCoeff = 0.0f;
+        float inHighTan = 0.0f, inLowTan = 0.0f, outHighTan = 0.0f, outLowTan = 0.0f;
+
+        bool dampingKnown = false;
+        std::uint32_t dampingBits = 0;
+        float lineCoeff = 0.0f;
+
+        bool gainsKnown = false;
+        std::uint32_t decayBits = 0, sizeBits = 0, levelBits = 0;
+        bool freeze = false;
+        float lineGain[numLines] = {};
+        float tankGain = 1.0f, outGain = 0.0f;
+    };
+    // Fills the block's gains from kept (working them out again where an input moved).
+    void setUpGains (Block& b, float decay, float smoothedSize, float level);
+
     double sampleRate = 44100.0;
+    KeptSetUp kept;
     bool skipSilence = true;
     int quietRun = 0;              // samples since something other than a zero went in
     int quietLength = 0;           // the longest of those memories
