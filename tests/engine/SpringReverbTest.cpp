@@ -411,16 +411,18 @@ TEST (SpringReverb, MatchesThePlainPerSampleSpring)
 {
     // Against the plain form at rates where samples run in groups (44.1, 48, 96 kHz) and one
     // where they cannot (22.05 kHz: stage delay 3), with block sizes that leave tails, a size
-    // glide, freeze and full damping.
+    // glide, freeze and full damping, and knobs that move between calls (the spring keeps
+    // what it worked out for the last values).
     struct Case
     {
         double rate;
         int block;
         float size, startSize, decay, damping;
-        bool freezeLater;
+        bool freezeLater, knobsMove = false;
     };
     for (const auto& c : { Case { 48000.0, 512, 0.5f, 0.5f, 3.5f, 0.5f, false }, Case { 44100.0, 13, 0.9f, 0.1f, 6.0f, 0.0f, false },
-                           Case { 96000.0, 100, 0.2f, 0.2f, 1.0f, 1.0f, true }, Case { 22050.0, 64, 0.5f, 0.5f, 3.0f, 0.5f, false } })
+                           Case { 96000.0, 100, 0.2f, 0.2f, 1.0f, 1.0f, true }, Case { 22050.0, 64, 0.5f, 0.5f, 3.0f, 0.5f, false },
+                           Case { 48000.0, 16, 0.4f, 0.4f, 2.0f, 0.2f, false, true } })
     {
         SCOPED_TRACE (testing::Message() << c.rate << " Hz, blocks of " << c.block);
         const auto in = noise (8000, 11, 0.8f);
@@ -438,6 +440,14 @@ TEST (SpringReverb, MatchesThePlainPerSampleSpring)
         {
             const int n = static_cast<int> (std::min<std::size_t> (static_cast<std::size_t> (c.block), in.size() - pos));
             p.freeze = c.freezeLater && pos > 4000;
+            if (c.knobsMove)
+            {
+                // damping and decay move, freeze comes and goes, the level drops
+                p.damping = pos > 2000 ? 0.9f : c.damping;
+                p.decay = pos > 3000 ? 0.5f * c.decay : c.decay;
+                p.freeze = pos > 4000 && pos <= 5500;
+                p.level = pos > 6000 ? 0.5f : 0.8f;
+            }
             spring.process (in.data() + pos, in.data() + pos, l.data() + pos, r.data() + pos, n, p, size);
             reference.process (in.data() + pos, rl.data() + pos, rr.data() + pos, n, p, referenceSize);
         }
