@@ -143,11 +143,54 @@ inline OneShape oneShape (const LfoShape& s) noexcept
 template <int k, class D>
 struct PackedLanes;
 
-// Every lane's samples as they lie, for the shapes' loops.
+// Every lane's samples as they lie, for the pass's loops.
 struct LanesAsTheyLie
 {
+    static constexpr int span() noexcept { return wideStep(); }
     VW load (const float* a, int i) const noexcept { return atW (a, i); }
+    void store (float* a, int i, VW v) const noexcept { putW (a, i, v); }
+    VW lanes (const Four& f) const noexcept { return f.w(); }
 };
+
+// Runs a loop over samples 0..to, in whole spans of k rendering lanes packed together as far
+// as they go; gives the sample it stopped at. make (view) sets up what the loop holds in the
+// view's order and gives the loop's body, body (i) for sample i.
+template <int k, class Make>
+inline int packedRun (const bool* rendering, int to, Make& make) noexcept
+{
+    constexpr int span = (int) hn::MaxLanes (DW()) / k;
+    if (to < span)
+        return 0;
+    const PackedLanes<k, DW> view (rendering);
+    auto body = make (view);
+    int i = 0;
+    for (; i + span <= to; i += span)
+        body (i);
+    return i;
+}
+
+// The same loop over samples 0..to with every lane as it lies, after whole spans of the
+// rendering lanes packed where one or two render. The idle lanes of a packed span get zeros,
+// which no later pass reads.
+template <class Make>
+inline void overLanes (const Consts& c, int to, Make&& make) noexcept
+{
+    int from = 0;
+    if constexpr (hn::MaxLanes (DW()) >= 2 * L)
+    {
+        if (c.renderingLanes == 1)
+            from = packedRun<1> (c.rendering, to, make);
+        else if (c.renderingLanes == 2)
+            from = packedRun<2> (c.rendering, to, make);
+    }
+    if (from < to)
+    {
+        const LanesAsTheyLie all;
+        auto body = make (all);
+        for (int i = from; i < to; i += wideStep())
+            body (i);
+    }
+}
 
 // An LFO's shape over whole spans of k rendering lanes packed together (idle lanes get
 // zeros); gives the sample it stopped at. value (view, i): the shape of sample i.
@@ -175,6 +218,30 @@ inline void withLfos (bool first, bool second, Fn&& fn) noexcept
         fn (std::false_type {}, std::true_type {});
     else
         fn (std::false_type {}, std::false_type {});
+}
+
+// 7. The oscillators' increments over samples 0..to from the notes, THUMP's bend, drift and
+// the LFOs' sums on pitch and OSC 2 (null where none moves them). Two exp2 a sample: worth
+// packing the rendering lanes. Without an LFO the sums go without adding +0: that can change
+// only the sign of a zero, which "- 69" drops, and base + tune2 is never -0.
+HWY_NOINLINE void runIncrements (const Consts& c, const Work& w, const float* modPitch, const float* modOsc2, int to) noexcept
+{
+    const VW twelfth = wide (1.0f / 12.0f);
+    const float *const thumps = w.thump, *const pitches = w.pitch;
+    float *const inc1 = w.inc1, *const inc2 = w.inc2;
+    overLanes (c, to, [&] (const auto& v) HWY_ATTR __attribute__ ((always_inline)) {
+        const VW thumpDepth = v.lanes (c.thumpDepth), drift1 = v.lanes (c.drift1), drift2 = v.lanes (c.drift2);
+        const VW tune1 = v.lanes (c.tune1), tune2 = v.lanes (c.tune2), incScale = v.lanes (c.incScale);
+        return [&, thumpDepth, drift1, drift2, tune1, tune2, incScale] (int i) HWY_ATTR __attribute__ ((always_inline)) {
+            const VW thump = v.load (thumps, i);
+            const VW bend = thumpDepth * thump * thump;
+            const VW note = modPitch != nullptr ? v.load (pitches, i) + v.load (modPitch, i) : v.load (pitches, i);
+            const VW base = note + bend + drift1 - wide (69.0f);
+            v.store (inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
+            const VW note2 = modOsc2 != nullptr ? base + tune2 + v.load (modOsc2, i) : base + tune2;
+            v.store (inc2, i, exp2 ((note2 + drift2) * twelfth) * incScale);
+        };
+    });
 }
 
 HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int numOs) noexcept
@@ -368,28 +435,12 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
     const int incTo = st.incStill ? std::min (numOs, step) : numOs;
     if (incTo > 0)
     {
-        const VW thumpDepth = c.thumpDepth.w(), drift1 = c.drift1.w(), drift2 = c.drift2.w();
-        const VW tune1 = c.tune1.w(), tune2 = c.tune2.w(), incScale = c.incScale.w();
-        const VW twelfth = wide (1.0f / 12.0f);
-        const float *const thumps = w.thump, *const pitches = w.pitch;
-        float *const inc1 = w.inc1, *const inc2 = w.inc2;
         alignas (64) float modPitch[stride], modOsc2[stride];
         if (pitchMoves)
             sums (destPitch, 12.0f, incTo, [&] (int i, VW m) HWY_ATTR { putW (modPitch, i, m); });
         if (osc2Moves)
             sums (destOsc2, 12.0f, incTo, [&] (int i, VW m) HWY_ATTR { putW (modOsc2, i, m); });
-        // Without an LFO on them the sums go without adding +0: that can change only the
-        // sign of a zero, which "- 69" drops, and base + tune2 is never -0.
-        for (int i = 0; i < incTo; i += step)
-        {
-            const VW thump = atW (thumps, i);
-            const VW bend = thumpDepth * thump * thump;
-            const VW note = pitchMoves ? atW (pitches, i) + atW (modPitch, i) : atW (pitches, i);
-            const VW base = note + bend + drift1 - wide (69.0f);
-            putW (inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
-            const VW note2 = osc2Moves ? base + tune2 + atW (modOsc2, i) : base + tune2;
-            putW (inc2, i, exp2 ((note2 + drift2) * twelfth) * incScale);
-        }
+        runIncrements (c, w, pitchMoves ? modPitch : nullptr, osc2Moves ? modOsc2 : nullptr, incTo);
     }
     if (pulses)
     {
