@@ -45,79 +45,105 @@ inline VW lfoValue (const LfoShape& s, VW x, VW hold) noexcept
 // destination's array unwritten and its reader takes the plain value (0, or 1 for AMP).
 inline bool lfoAims (const Consts& c, int dest) noexcept { return c.lfo[0].dest[dest].any || c.lfo[1].dest[dest].any; }
 
+// The lanes a flag is set in, bit l for lane l.
+inline unsigned laneBits (const Flag& f) noexcept
+{
+    if (! f.any)
+        return 0;
+    std::uint8_t bits[8] {};
+    hn::StoreMaskBits (DF(), f.v(), bits);
+    return bits[0];
+}
+
+// The lanes with some bit set in samples 0..numOs of a (a partial last step counts only its
+// samples). The first sample tells all where every lane but the idle ones (+0 throughout)
+// is off zero there, or where the array holds one value all through (h tells).
+inline unsigned lanesOffZero (const float* a, const Held& h, unsigned idle, int numOs) noexcept
+{
+    if (numOs <= 0)
+        return 0;
+    unsigned first = 0;
+    for (int l = 0; l < L; ++l)
+    {
+        std::uint32_t x;
+        std::memcpy (&x, a + l, sizeof x);
+        first |= (x != 0 ? 1u : 0u) << l;
+    }
+    if ((first | idle) == (1u << L) - 1 || h.covered >= numOs)
+        return first;
+    const hn::RebindToUnsigned<DW> du;
+    auto bits = hn::Zero (du);
+    int i = 0;
+    for (; i + wideStep() <= numOs; i += wideStep())
+        bits = hn::Or (bits, hn::BitCast (du, atW (a, i)));
+    if (i < numOs)
+        bits = hn::Or (bits, hn::IfThenElseZero (hn::FirstN (du, (std::size_t) (numOs - i) * L), hn::BitCast (du, atW (a, i))));
+    alignas (64) std::uint32_t moved[hn::MaxLanes (DW())];
+    hn::Store (bits, du, moved);
+    unsigned off = 0;
+    for (std::size_t e = 0; e < hn::MaxLanes (DW()); ++e)
+        off |= (moved[e] != 0 ? 1u : 0u) << (e % L);
+    return off;
+}
+
 // Which destinations each LFO reaches in some lane. In a lane where an LFO's depth is +0
 // all block long and no LFO modulates that depth, the LFO adds only exact zeros (its output
 // is finite): there it reaches nothing. An LFO that reaches nothing is worked out only for
-// the last sample, which the voice keeps.
+// the last sample, which the voice keeps. Lanes go as bits: the set-up runs every sub-block.
 struct LfoReach
 {
-    bool lfo[2][destOtherDepth + 1] {};
-    bool quiet[2] {};
-    Four live[2] {}; // 1 in the lanes where the LFO counts
+    unsigned reaches[2] {}; // bit d: LFO k reaches destination d in some lane
+    unsigned live[2] {};    // the lanes where the LFO counts
 
     LfoReach (const Consts& c, const Work& w, int numOs) noexcept
     {
-        const hn::RebindToUnsigned<DW> du;
-        const MF none = hn::FirstN (DF(), 0);
-        alignas (16) float idleLanes[L];
+        unsigned idle = 0;
         for (int l = 0; l < L; ++l)
-            idleLanes[l] = c.rendering[l] ? 0.0f : 1.0f;
-        const MF idle = hn::Load (DF(), idleLanes) > hn::Zero (DF());
+            idle |= (c.rendering[l] ? 0u : 1u) << l;
+        const unsigned crossed = laneBits (c.lfo[0].dest[destOtherDepth]) | laneBits (c.lfo[1].dest[destOtherDepth]);
         for (int k = 0; k < 2; ++k)
         {
             const auto& own = c.lfo[k].dest;
-            MF drives = none;
+            // Each lane's LFO aims at one destination: few are set in any lane.
+            unsigned aims[destOtherDepth + 1], drives = 0, aimed = 0;
             for (int d = 0; d <= destOtherDepth; ++d)
-                if (d != destPan)
-                    drives = hn::Or (drives, own[d].v());
+                if (own[d].any)
+                {
+                    aims[d] = laneBits (own[d]);
+                    aimed |= 1u << d;
+                    if (d != destPan)
+                        drives |= aims[d];
+                }
             // the lanes where it counts: depth modulated, or not +0 somewhere in the block
-            MF live = hn::Or (own[destOtherDepth].v(), c.lfo[1 - k].dest[destOtherDepth].v());
-            const float* depth = w.sm[k == 0 ? smDepth1 : smDepth2];
-            // An idle lane's depth is +0 throughout: where every rendering lane's first
-            // sample is off zero, the first sample tells all.
-            const MF firstOff = hn::RebindMask (DF(), hn::BitCast (DU(), at (depth, 0)) != hn::Zero (DU()));
-            const bool firstTells = numOs > 0 && hn::AllTrue (DF(), hn::Or (firstOff, idle));
-            if (firstTells && ! hn::AllFalse (DF(), hn::AndNot (live, drives)))
-                live = hn::Or (live, firstOff);
-            else if (! hn::AllFalse (DF(), hn::AndNot (live, drives)))
+            live[k] = crossed;
+            if ((drives & ~live[k]) != 0)
             {
-                // any bit set in a lane over the run (a partial last step counts only its samples)
-                auto bits = hn::Zero (du);
-                int i = 0;
-                for (; i + wideStep() <= numOs; i += wideStep())
-                    bits = hn::Or (bits, hn::BitCast (du, atW (depth, i)));
-                if (i < numOs)
-                    bits = hn::Or (bits, hn::IfThenElseZero (hn::FirstN (du, (std::size_t) (numOs - i) * L),
-                                                             hn::BitCast (du, atW (depth, i))));
-                alignas (64) std::uint32_t moved[hn::MaxLanes (DW())];
-                hn::Store (bits, du, moved);
-                for (std::size_t e = 0; e < hn::MaxLanes (DW()); e += L)
-                    live = hn::Or (live, hn::RebindMask (DF(), hn::Load (DU(), moved + e) != hn::Zero (DU())));
+                const int j = k == 0 ? smDepth1 : smDepth2;
+                live[k] |= lanesOffZero (w.sm[j], w.held->sm[j], idle, numOs);
             }
-            hn::Store (hn::IfThenElseZero (live, all (1.0f)), DF(), this->live[k].x);
-            quiet[k] = true;
             for (int d = 0; d <= destOtherDepth; ++d)
-            {
-                lfo[k][d] = own[d].any && ! hn::AllFalse (DF(), hn::And (live, own[d].v()));
-                quiet[k] = quiet[k] && (d == destPan || ! lfo[k][d]);
-            }
+                if ((aimed >> d & 1u) != 0 && (aims[d] & live[k]) != 0)
+                    reaches[k] |= 1u << d;
         }
     }
 
-    bool any (int dest) const noexcept { return lfo[0][dest] || lfo[1][dest]; }
+    bool lfo (int k, int dest) const noexcept { return (reaches[k] >> dest & 1u) != 0; }
+    bool any (int dest) const noexcept { return ((reaches[0] | reaches[1]) >> dest & 1u) != 0; }
+    // whether LFO k reaches nothing but pan (which the voice works out from its last sample)
+    bool quiet (int k) const noexcept { return (reaches[k] & ~(1u << destPan)) == 0; }
 
     // LFO k's shapes as far as the lanes where it counts need them.
     LfoShape liveShape (const Consts& c, int k) const noexcept
     {
         LfoShape s = c.lfo[k].shape;
-        const MF counts = live[k].v() > hn::Zero (DF());
-        MF other = hn::FirstN (DF(), 0);
+        unsigned other = 0;
         for (Flag* f : { &s.tri, &s.square, &s.saw, &s.ramp, &s.hold })
         {
-            other = hn::Or (other, f->v());
-            f->any = f->any && ! hn::AllFalse (DF(), hn::And (counts, f->v()));
+            const unsigned bits = laneBits (*f);
+            other |= bits;
+            f->any = (bits & live[k]) != 0;
         }
-        s.hasSine = s.hasSine && ! hn::AllFalse (DF(), hn::AndNot (other, counts));
+        s.hasSine = s.hasSine && (live[k] & ~other) != 0;
         return s;
     }
 };
@@ -273,7 +299,7 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
             for (int i = from; i < numOs; i += step)
                 putW (out, i + 1, value (all, i));
         };
-        if (! reach.quiet[k])
+        if (! reach.quiet (k))
             switch (oneShape (active))
             {
                 case OneShape::sine:
@@ -322,7 +348,7 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
     alignas (64) float crossed[2][stride];
     const float* depth[2] = { w.sm[smDepth1], w.sm[smDepth2] };
     const float* const now[2] = { w.lfoNow[0] + L, w.lfoNow[1] + L }; // sample i at i
-    const bool cross0 = reach.lfo[1][destOtherDepth], cross1 = reach.lfo[0][destOtherDepth];
+    const bool cross0 = reach.lfo (1, destOtherDepth), cross1 = reach.lfo (0, destOtherDepth);
     if (cross0 || cross1)
     {
         const MW by1 = c.lfo[1].dest[destOtherDepth].w(), by0 = c.lfo[0].dest[destOtherDepth].w();
@@ -357,7 +383,7 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
     auto sums = [&] (int dest, float scale, int to, auto fn) HWY_ATTR __attribute__ ((always_inline)) {
         const MW m0 = c.lfo[0].dest[dest].w(), m1 = c.lfo[1].dest[dest].w();
         const VW s = wide (scale);
-        withLfos (reach.lfo[0][dest], reach.lfo[1][dest], [&] (auto first, auto second) HWY_ATTR {
+        withLfos (reach.lfo (0, dest), reach.lfo (1, dest), [&] (auto first, auto second) HWY_ATTR {
             for (int i = 0; i < to; i += step)
                 fn (i, sumAt (first, second, m0, m1, s, i));
         });
@@ -365,7 +391,7 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
     // The same without the scale.
     auto plainSums = [&] (int dest, float* out) HWY_ATTR __attribute__ ((always_inline)) {
         const MW m0 = c.lfo[0].dest[dest].w(), m1 = c.lfo[1].dest[dest].w();
-        withLfos (reach.lfo[0][dest], reach.lfo[1][dest], [&] (auto first, auto second) HWY_ATTR {
+        withLfos (reach.lfo (0, dest), reach.lfo (1, dest), [&] (auto first, auto second) HWY_ATTR {
             for (int i = 0; i < numOs; i += step)
             {
                 VW m = zero;
@@ -397,7 +423,7 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
             const VW f = hn::Max (one - wide (0.5f) * hn::Abs (d) * (one - atW (n, i) * sigma), zero);
             return select (m, f, one);
         };
-        withLfos (reach.lfo[0][destAmp], reach.lfo[1][destAmp], [&] (auto first, auto second) HWY_ATTR {
+        withLfos (reach.lfo (0, destAmp), reach.lfo (1, destAmp), [&] (auto first, auto second) HWY_ATTR {
             for (int i = 0; i < numOs; i += step)
             {
                 VW amp = one;
@@ -417,7 +443,7 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
             const VW d = atW (dd, i);
             return hn::IfThenElseZero (m, wide (0.5f) * (atW (n, i) * d) + wide (0.5f) * hn::Abs (d));
         };
-        withLfos (reach.lfo[0][destNoise], reach.lfo[1][destNoise], [&] (auto first, auto second) HWY_ATTR {
+        withLfos (reach.lfo (0, destNoise), reach.lfo (1, destNoise), [&] (auto first, auto second) HWY_ATTR {
             for (int i = 0; i < numOs; i += step)
             {
                 VW noise = zero;
