@@ -218,12 +218,14 @@ inline void overLanes (const Consts& c, int to, Make&& make) noexcept
     }
 }
 
-// An LFO's shape over whole spans of k rendering lanes packed together (idle lanes get
+// An LFO's shape over whole spans of the k lanes in `lanes` packed together (the others get
 // zeros); gives the sample it stopped at. value (view, i): the shape of sample i.
 template <int k, class Value>
-HWY_INLINE int lfoPacked (const bool* rendering, float* out, int numOs, Value value) noexcept
+HWY_INLINE int lfoPacked (const bool* lanes, float* out, int numOs, Value value) noexcept
 {
-    const PackedLanes<k, DW> view (rendering);
+    if (numOs < (int) hn::MaxLanes (DW()) / k)
+        return 0;
+    const PackedLanes<k, DW> view (lanes);
     const int span = view.span();
     int i = 0;
     for (; i + span <= numOs; i += span)
@@ -262,15 +264,23 @@ HWY_NOINLINE void runLfoShapes (const Consts& c, State& st, const Work& w, const
         // will do, but for the last sample, which every lane keeps.
         const auto& shape = c.lfo[k].shape;
         const LfoShape active = reach.liveShape (c, k);
-        // With one or two lanes rendering, whole spans go packed, the rest as they lie.
+        bool live[L];
+        int liveLanes = 0;
+        for (int l = 0; l < L; ++l)
+        {
+            live[l] = (reach.live[k] >> l & 1u) != 0;
+            liveLanes += live[l] ? 1 : 0;
+        }
+        // With one or two lanes where it counts, whole spans go packed (zeros in the other
+        // lanes), the rest as they lie.
         auto each = [&] (auto value) HWY_ATTR __attribute__ ((always_inline)) {
             int from = 0;
             if constexpr (hn::MaxLanes (DW()) >= 2 * L)
             {
-                if (c.renderingLanes == 1)
-                    from = lfoPacked<1> (c.rendering, out, numOs, value);
-                else if (c.renderingLanes == 2)
-                    from = lfoPacked<2> (c.rendering, out, numOs, value);
+                if (liveLanes == 1)
+                    from = lfoPacked<1> (live, out, numOs, value);
+                else if (liveLanes == 2)
+                    from = lfoPacked<2> (live, out, numOs, value);
             }
             const LanesAsTheyLie all;
             for (int i = from; i < numOs; i += step)
