@@ -429,9 +429,9 @@ struct NoteConsts
 };
 
 // The lanes whose increments may move over samples 0..to: all where the notes move, those
-// with a THUMP depth where THUMP moves (its envelope is finite: at a depth of zero the bend is
-// a zero all through),
-// and those where an LFO on pitch or OSC 2 counts. The others' inputs hold their bits.
+// with a THUMP depth where THUMP moves (its envelope is finite: at a depth of zero the bend
+// is a zero all through), and those where an LFO on pitch or OSC 2 counts. The others'
+// inputs hold their bits.
 inline unsigned lanesWithMovingNotes (const Consts& c, const Work& w, const LfoReach& reach, int to) noexcept
 {
     if (w.held->pitch.covered < to)
