@@ -82,8 +82,10 @@ struct PackedLanes
         Index which[L] {};
         int count = 0;
         for (int l = 0; l < L; ++l)
-            if (lanesRendering[l])
-                which[count++] = (Index) l;
+        {
+            which[count] = (Index) l; // kept where the lane renders
+            count += lanesRendering[l] ? 1 : 0;
+        }
         const hn::RebindToSigned<D> di;
         using VI = hn::Vec<decltype (di)>;
         const VI e = hn::Iota (di, 0), one = hn::Set (di, Index (1));
