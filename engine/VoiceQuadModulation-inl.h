@@ -45,15 +45,16 @@ inline VW lfoValue (const LfoShape& s, VW x, VW hold) noexcept
 // destination's array unwritten and its reader takes the plain value (0, or 1 for AMP).
 inline bool lfoAims (const Consts& c, int dest) noexcept { return c.lfo[0].dest[dest].any || c.lfo[1].dest[dest].any; }
 
-// The lanes a flag is set in, bit l for lane l.
-inline unsigned laneBits (const Flag& f) noexcept
+// The lanes a mask is set in, bit l for lane l.
+inline unsigned maskBits (MF m) noexcept
 {
-    if (! f.any)
-        return 0;
     std::uint8_t bits[8] {};
-    hn::StoreMaskBits (DF(), f.v(), bits);
+    hn::StoreMaskBits (DF(), m, bits);
     return bits[0];
 }
+
+// The lanes a flag is set in.
+inline unsigned laneBits (const Flag& f) noexcept { return f.any ? maskBits (f.v()) : 0u; }
 
 // The lanes with some bit set in samples 0..numOs of a (a partial last step counts only its
 // samples). The first sample tells all where every lane but the idle ones (+0 throughout)
@@ -62,13 +63,7 @@ inline unsigned lanesOffZero (const float* a, const Held& h, unsigned idle, int 
 {
     if (numOs <= 0)
         return 0;
-    unsigned first = 0;
-    for (int l = 0; l < L; ++l)
-    {
-        std::uint32_t x;
-        std::memcpy (&x, a + l, sizeof x);
-        first |= (x != 0 ? 1u : 0u) << l;
-    }
+    const unsigned first = maskBits (hn::RebindMask (DF(), hn::BitCast (DU(), at (a, 0)) != hn::Zero (DU())));
     if ((first | idle) == (1u << L) - 1 || h.covered >= numOs)
         return first;
     const hn::RebindToUnsigned<DW> du;
