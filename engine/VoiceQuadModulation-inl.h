@@ -173,6 +173,46 @@ struct LanesAsTheyLie
     VW lanes (const Four& f) const noexcept { return f.w(); }
 };
 
+// Runs a loop over samples 0..to, in whole spans of k rendering lanes packed together as far
+// as they go; gives the sample it stopped at. make (view) sets up what the loop holds in the
+// view's order and gives the loop's body, body (i) for sample i.
+template <int k, class Make>
+inline int packedRun (const bool* rendering, int to, Make& make) noexcept
+{
+    constexpr int span = (int) hn::MaxLanes (DW()) / k;
+    if (to < span)
+        return 0;
+    const PackedLanes<k, DW> view (rendering);
+    auto body = make (view);
+    int i = 0;
+    for (; i + span <= to; i += span)
+        body (i);
+    return i;
+}
+
+// The same loop over samples 0..to with every lane as it lies, after whole spans of the
+// rendering lanes packed where one or two render. The idle lanes of a packed span get zeros,
+// which no later pass reads.
+template <class Make>
+inline void overLanes (const Consts& c, int to, Make&& make) noexcept
+{
+    int from = 0;
+    if constexpr (hn::MaxLanes (DW()) >= 2 * L)
+    {
+        if (c.renderingLanes == 1)
+            from = packedRun<1> (c.rendering, to, make);
+        else if (c.renderingLanes == 2)
+            from = packedRun<2> (c.rendering, to, make);
+    }
+    if (from < to)
+    {
+        const LanesAsTheyLie all;
+        auto body = make (all);
+        for (int i = from; i < to; i += wideStep())
+            body (i);
+    }
+}
+
 // An LFO's shape over whole spans of the k lanes in `lanes` packed together (the others get
 // zeros); gives the sample it stopped at. value (view, i): the shape of sample i.
 template <int k, class Value>
@@ -394,58 +434,10 @@ HWY_NOINLINE void runDestinations (const Consts& c, const Work& w, const LfoReac
     }
 }
 
-// fn (view) with the k lanes in `lanes` packed together.
-template <int k, class Fn>
-HWY_INLINE int withPacked (const bool* lanes, Fn& fn) noexcept
-{
-    const PackedLanes<k, DW> view (lanes);
-    return fn (view);
-}
-
-// A packed view's store with `beside` in the lanes it leaves out, in place of zeros.
-template <class View>
-HWY_INLINE void storeBeside (const View& view, float* a, int i, VW v, VW beside) noexcept
-{
-    for (int s = 0; s < View::sources; ++s)
-        hn::StoreU (hn::IfThenElse (view.rendering, hn::TableLookupLanes (v, view.out[s]), beside), DW(), a + i * L + s * View::N);
-}
-
-// The increments' constants in a view's order.
-struct NoteConsts
-{
-    VW thumpDepth, drift1, drift2, tune1, tune2, incScale;
-
-    template <class View>
-    NoteConsts (const View& v, const Consts& c) noexcept
-        : thumpDepth (v.lanes (c.thumpDepth)), drift1 (v.lanes (c.drift1)), drift2 (v.lanes (c.drift2)),
-          tune1 (v.lanes (c.tune1)), tune2 (v.lanes (c.tune2)), incScale (v.lanes (c.incScale))
-    {
-    }
-};
-
-// The lanes whose increments may move over samples 0..to: all where the notes move, those
-// with a THUMP depth where THUMP moves (its envelope is finite: at a depth of zero the bend
-// is a zero all through), and those where an LFO on pitch or OSC 2 counts. The others'
-// inputs hold their bits.
-inline unsigned lanesWithMovingNotes (const Consts& c, const Work& w, const LfoReach& reach, int to) noexcept
-{
-    if (w.held->pitch.covered < to)
-        return (1u << L) - 1;
-    unsigned moving = 0;
-    if (w.held->thump.covered < to)
-        for (int l = 0; l < L; ++l)
-            moving |= (c.thumpDepth.x[l] != 0.0f ? 1u : 0u) << l;
-    for (int k = 0; k < 2; ++k)
-        moving |= (laneBits (c.lfo[k].dest[destPitch]) | laneBits (c.lfo[k].dest[destOsc2])) & reach.live[k];
-    return moving;
-}
-
 // 5.-7. The oscillators' increments over samples 0..to from the notes, THUMP's bend, drift
-// and the LFOs on pitch and OSC 2. Two exp2 a sample: where one or two lanes render, or one or
-// two lanes' increments move among more, those are packed (the others get zeros, or repeat
-// their first sample's: the same inputs give the same bits). Without an LFO on them the sums
-// go without adding +0: that can change only the sign of a zero, which "- 69" drops, and
-// base + tune2 is never -0.
+// and the LFOs on pitch and OSC 2. Two exp2 a sample: worth packing the rendering lanes.
+// Without an LFO on them the sums go without adding +0: that can change only the sign of a
+// zero, which "- 69" drops, and base + tune2 is never -0.
 HWY_NOINLINE void runIncrements (const Consts& c, const Work& w, const LfoReach& reach, LfoRuns r, int to) noexcept
 {
     const bool pitchMoves = reach.any (destPitch), osc2Moves = reach.any (destOsc2);
@@ -457,72 +449,19 @@ HWY_NOINLINE void runIncrements (const Consts& c, const Work& w, const LfoReach&
     const VW twelfth = wide (1.0f / 12.0f);
     const float *const thumps = w.thump, *const pitches = w.pitch;
     float *const inc1 = w.inc1, *const inc2 = w.inc2;
-    auto incs = [&] (const auto& v, const NoteConsts& k, int i, VW& out1, VW& out2) HWY_ATTR __attribute__ ((always_inline)) {
-        const VW thump = v.load (thumps, i);
-        const VW bend = k.thumpDepth * thump * thump;
-        const VW note = pitchMoves ? v.load (pitches, i) + v.load (modPitch, i) : v.load (pitches, i);
-        const VW base = note + bend + k.drift1 - wide (69.0f);
-        out1 = exp2 ((base + k.tune1) * twelfth) * k.incScale;
-        const VW note2 = osc2Moves ? base + k.tune2 + v.load (modOsc2, i) : base + k.tune2;
-        out2 = exp2 ((note2 + k.drift2) * twelfth) * k.incScale;
-    };
-    const LanesAsTheyLie all;
-    const NoteConsts plain (all, c);
-    auto asTheyLie = [&] (int i) HWY_ATTR __attribute__ ((always_inline)) {
-        VW a, b;
-        incs (all, plain, i, a, b);
-        putW (inc1, i, a);
-        putW (inc2, i, b);
-    };
-    int from = 0;
-    if constexpr (hn::MaxLanes (DW()) >= 2 * L)
-    {
-        // whole spans of the packed lanes, beside zeros or the still lanes' first sample
-        bool stillBeside = false;
-        auto packed = [&] (const auto& view) HWY_ATTR __attribute__ ((always_inline)) {
-            const int span = view.span();
-            if (to < span)
-                return 0;
-            VW beside1 = hn::Zero (DW()), beside2 = beside1;
-            if (stillBeside)
-            {
-                asTheyLie (0);
-                beside1 = wideLanes (inc1);
-                beside2 = wideLanes (inc2);
-            }
-            const NoteConsts k (view, c);
-            int i = 0;
-            for (; i + span <= to; i += span)
-            {
-                VW a, b;
-                incs (view, k, i, a, b);
-                storeBeside (view, inc1, i, a, beside1);
-                storeBeside (view, inc2, i, b, beside2);
-            }
-            return i;
+    overLanes (c, to, [&] (const auto& v) HWY_ATTR __attribute__ ((always_inline)) {
+        const VW thumpDepth = v.lanes (c.thumpDepth), drift1 = v.lanes (c.drift1), drift2 = v.lanes (c.drift2);
+        const VW tune1 = v.lanes (c.tune1), tune2 = v.lanes (c.tune2), incScale = v.lanes (c.incScale);
+        return [&, thumpDepth, drift1, drift2, tune1, tune2, incScale] (int i) HWY_ATTR __attribute__ ((always_inline)) {
+            const VW thump = v.load (thumps, i);
+            const VW bend = thumpDepth * thump * thump;
+            const VW note = pitchMoves ? v.load (pitches, i) + v.load (modPitch, i) : v.load (pitches, i);
+            const VW base = note + bend + drift1 - wide (69.0f);
+            v.store (inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
+            const VW note2 = osc2Moves ? base + tune2 + v.load (modOsc2, i) : base + tune2;
+            v.store (inc2, i, exp2 ((note2 + drift2) * twelfth) * incScale);
         };
-        const bool* lanes = c.rendering;
-        int count = c.renderingLanes;
-        bool moving[L];
-        if (count > 2)
-        {
-            const unsigned bits = lanesWithMovingNotes (c, w, reach, to) & ((1u << L) - 1);
-            count = 0;
-            for (int l = 0; l < L; ++l)
-            {
-                moving[l] = (bits >> l & 1u) != 0;
-                count += moving[l] ? 1 : 0;
-            }
-            lanes = moving;
-            stillBeside = true;
-        }
-        if (count == 1)
-            from = withPacked<1> (lanes, packed);
-        else if (count == 2)
-            from = withPacked<2> (lanes, packed);
-    }
-    for (int i = from; i < to; i += wideStep())
-        asTheyLie (i);
+    });
 }
 
 // The pulse widths over samples 0..to (the first only where no LFO moves them).

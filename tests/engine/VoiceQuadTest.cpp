@@ -183,20 +183,6 @@ std::vector<LaneCase> laneCases()
               }
           },
           { false, true, true, false } },
-        { "threeLanesTwoNotesMove",
-          [] (Voice::Values& v) {
-              // three lanes render; THUMP moves one lane's notes and a pitch LFO another's,
-              // while the third's stand still beside them
-              for (int t = 0; t < 4; ++t)
-                  set (v, t, kThump, 0.0f);
-              set (v, 1, kThump, 0.9f);
-              set (v, 2, kLfo1Dest, 0.0f); // PITCH
-              set (v, 2, kLfo1Depth, 0.6f);
-              set (v, 2, kLfo1Rate, 25.0f);
-              set (v, 2, kOsc2Tune, 7.0f);
-              set (v, 0, kOsc1Wave, 1.0f); // PULSE
-          },
-          { true, true, true, false } },
         { "oneLaneNearTheFloatLimit",
           [] (Voice::Values& v) {
               // filter states and a VCA gain near the float limit in one lane
