@@ -74,32 +74,41 @@ struct PackedLanes
     Idx in, out[sources];
     hn::Mask<D> rendering;
 
+    // The indices worked out in vectors: written lane by lane they would go through memory,
+    // and the wide loads wait on the narrow stores, every sub-block.
     explicit PackedLanes (const bool* lanesRendering) noexcept
     {
-        int which[L] {}, count = 0;
+        static_assert (L == 4 && (part & (part - 1)) == 0 && (k == 1 || k == 2), "shifts for the divisions");
+        Index which[L] {};
+        int count = 0;
         for (int l = 0; l < L; ++l)
-            if (lanesRendering[l])
-                which[count++] = l;
-        alignas (64) Index idx[N];
-        // a part's value e: sample e / k, the (e % k)th rendering lane
-        for (int e = 0; e < N; ++e)
-            idx[e] = ((e % part) / k) * L + which[(e % part) % k];
-        in = hn::SetTableIndices (D(), idx);
-        for (int s = 0; s < sources; ++s)
         {
-            for (int p = 0; p < N; ++p)
-            {
-                int j = 0;
-                while (j + 1 < k && which[j] != p % L)
-                    ++j;
-                idx[p] = s * part + (p / L) * k + j; // idle lanes are cleared
-            }
-            out[s] = hn::SetTableIndices (D(), idx);
+            which[count] = (Index) l; // kept where the lane renders
+            count += lanesRendering[l] ? 1 : 0;
         }
-        alignas (64) T on[N];
-        for (int p = 0; p < N; ++p)
-            on[p] = lanesRendering[p % L] ? T (1) : T (0);
-        rendering = hn::Load (D(), on) > hn::Zero (D());
+        const hn::RebindToSigned<D> di;
+        using VI = hn::Vec<decltype (di)>;
+        const VI e = hn::Iota (di, 0), one = hn::Set (di, Index (1));
+        const VI lane = hn::And (e, hn::Set (di, Index (L - 1)));
+        const auto first = lane == hn::Set (di, which[0]);
+        // a part's value e: sample e / k, the (e % k)th rendering lane
+        const VI inPart = hn::And (e, hn::Set (di, Index (part - 1)));
+        VI sample = inPart, pick = hn::Set (di, which[0]);
+        // lane p of source s: s * part + its sample's place in the part, and its rendering
+        // lane's beside it (idle lanes are cleared)
+        VI slot = hn::ShiftRight<2> (e);
+        auto on = first;
+        if constexpr (k == 2)
+        {
+            sample = hn::ShiftRight<1> (inPart);
+            pick = hn::IfThenElse (hn::And (inPart, one) == hn::Zero (di), pick, hn::Set (di, which[1]));
+            slot = hn::ShiftLeft<1> (slot) + hn::IfThenZeroElse (first, one);
+            on = hn::Or (first, lane == hn::Set (di, which[1]));
+        }
+        in = hn::IndicesFromVec (D(), hn::ShiftLeft<2> (sample) + pick);
+        for (int s = 0; s < sources; ++s)
+            out[s] = hn::IndicesFromVec (D(), slot + hn::Set (di, Index (s * part)));
+        rendering = hn::RebindMask (D(), on);
     }
 
     int span() const noexcept { return N / k; }

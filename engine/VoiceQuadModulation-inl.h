@@ -45,79 +45,100 @@ inline VW lfoValue (const LfoShape& s, VW x, VW hold) noexcept
 // destination's array unwritten and its reader takes the plain value (0, or 1 for AMP).
 inline bool lfoAims (const Consts& c, int dest) noexcept { return c.lfo[0].dest[dest].any || c.lfo[1].dest[dest].any; }
 
+// The lanes a mask is set in, bit l for lane l.
+inline unsigned maskBits (MF m) noexcept
+{
+    std::uint8_t bits[8] {};
+    hn::StoreMaskBits (DF(), m, bits);
+    return bits[0];
+}
+
+// The lanes a flag is set in.
+inline unsigned laneBits (const Flag& f) noexcept { return f.any ? maskBits (f.v()) : 0u; }
+
+// The lanes with some bit set in samples 0..numOs of a (a partial last step counts only its
+// samples). The first sample tells all where every lane but the idle ones (+0 throughout)
+// is off zero there, or where the array holds one value all through (h tells).
+inline unsigned lanesOffZero (const float* a, const Held& h, unsigned idle, int numOs) noexcept
+{
+    if (numOs <= 0)
+        return 0;
+    const unsigned first = maskBits (hn::RebindMask (DF(), hn::BitCast (DU(), at (a, 0)) != hn::Zero (DU())));
+    if ((first | idle) == (1u << L) - 1 || h.covered >= numOs)
+        return first;
+    const hn::RebindToUnsigned<DW> du;
+    auto bits = hn::Zero (du);
+    int i = 0;
+    for (; i + wideStep() <= numOs; i += wideStep())
+        bits = hn::Or (bits, hn::BitCast (du, atW (a, i)));
+    if (i < numOs)
+        bits = hn::Or (bits, hn::IfThenElseZero (hn::FirstN (du, (std::size_t) (numOs - i) * L), hn::BitCast (du, atW (a, i))));
+    alignas (64) std::uint32_t moved[hn::MaxLanes (DW())];
+    hn::Store (bits, du, moved);
+    unsigned off = 0;
+    for (std::size_t e = 0; e < hn::MaxLanes (DW()); ++e)
+        off |= (moved[e] != 0 ? 1u : 0u) << (e % L);
+    return off;
+}
+
 // Which destinations each LFO reaches in some lane. In a lane where an LFO's depth is +0
 // all block long and no LFO modulates that depth, the LFO adds only exact zeros (its output
 // is finite): there it reaches nothing. An LFO that reaches nothing is worked out only for
-// the last sample, which the voice keeps.
+// the last sample, which the voice keeps. Lanes go as bits: the set-up runs every sub-block.
 struct LfoReach
 {
-    bool lfo[2][destOtherDepth + 1] {};
-    bool quiet[2] {};
-    Four live[2] {}; // 1 in the lanes where the LFO counts
+    unsigned reaches[2] {}; // bit d: LFO k reaches destination d in some lane
+    unsigned live[2] {};    // the lanes where the LFO counts
 
     LfoReach (const Consts& c, const Work& w, int numOs) noexcept
     {
-        const hn::RebindToUnsigned<DW> du;
-        const MF none = hn::FirstN (DF(), 0);
-        alignas (16) float idleLanes[L];
+        unsigned idle = 0;
         for (int l = 0; l < L; ++l)
-            idleLanes[l] = c.rendering[l] ? 0.0f : 1.0f;
-        const MF idle = hn::Load (DF(), idleLanes) > hn::Zero (DF());
+            idle |= (c.rendering[l] ? 0u : 1u) << l;
+        const unsigned crossed = laneBits (c.lfo[0].dest[destOtherDepth]) | laneBits (c.lfo[1].dest[destOtherDepth]);
         for (int k = 0; k < 2; ++k)
         {
             const auto& own = c.lfo[k].dest;
-            MF drives = none;
+            // Each lane's LFO aims at one destination: few are set in any lane.
+            unsigned aims[destOtherDepth + 1], drives = 0, aimed = 0;
             for (int d = 0; d <= destOtherDepth; ++d)
-                if (d != destPan)
-                    drives = hn::Or (drives, own[d].v());
+                if (own[d].any)
+                {
+                    aims[d] = laneBits (own[d]);
+                    aimed |= 1u << d;
+                    if (d != destPan)
+                        drives |= aims[d];
+                }
             // the lanes where it counts: depth modulated, or not +0 somewhere in the block
-            MF live = hn::Or (own[destOtherDepth].v(), c.lfo[1 - k].dest[destOtherDepth].v());
-            const float* depth = w.sm[k == 0 ? smDepth1 : smDepth2];
-            // An idle lane's depth is +0 throughout: where every rendering lane's first
-            // sample is off zero, the first sample tells all.
-            const MF firstOff = hn::RebindMask (DF(), hn::BitCast (DU(), at (depth, 0)) != hn::Zero (DU()));
-            const bool firstTells = numOs > 0 && hn::AllTrue (DF(), hn::Or (firstOff, idle));
-            if (firstTells && ! hn::AllFalse (DF(), hn::AndNot (live, drives)))
-                live = hn::Or (live, firstOff);
-            else if (! hn::AllFalse (DF(), hn::AndNot (live, drives)))
+            live[k] = crossed;
+            if ((drives & ~live[k]) != 0)
             {
-                // any bit set in a lane over the run (a partial last step counts only its samples)
-                auto bits = hn::Zero (du);
-                int i = 0;
-                for (; i + wideStep() <= numOs; i += wideStep())
-                    bits = hn::Or (bits, hn::BitCast (du, atW (depth, i)));
-                if (i < numOs)
-                    bits = hn::Or (bits, hn::IfThenElseZero (hn::FirstN (du, (std::size_t) (numOs - i) * L),
-                                                             hn::BitCast (du, atW (depth, i))));
-                alignas (64) std::uint32_t moved[hn::MaxLanes (DW())];
-                hn::Store (bits, du, moved);
-                for (std::size_t e = 0; e < hn::MaxLanes (DW()); e += L)
-                    live = hn::Or (live, hn::RebindMask (DF(), hn::Load (DU(), moved + e) != hn::Zero (DU())));
+                const int j = k == 0 ? smDepth1 : smDepth2;
+                live[k] |= lanesOffZero (w.sm[j], w.held->sm[j], idle, numOs);
             }
-            hn::Store (hn::IfThenElseZero (live, all (1.0f)), DF(), this->live[k].x);
-            quiet[k] = true;
             for (int d = 0; d <= destOtherDepth; ++d)
-            {
-                lfo[k][d] = own[d].any && ! hn::AllFalse (DF(), hn::And (live, own[d].v()));
-                quiet[k] = quiet[k] && (d == destPan || ! lfo[k][d]);
-            }
+                if ((aimed >> d & 1u) != 0 && (aims[d] & live[k]) != 0)
+                    reaches[k] |= 1u << d;
         }
     }
 
-    bool any (int dest) const noexcept { return lfo[0][dest] || lfo[1][dest]; }
+    bool lfo (int k, int dest) const noexcept { return (reaches[k] >> dest & 1u) != 0; }
+    bool any (int dest) const noexcept { return ((reaches[0] | reaches[1]) >> dest & 1u) != 0; }
+    // whether LFO k reaches nothing but pan (which the voice works out from its last sample)
+    bool quiet (int k) const noexcept { return (reaches[k] & ~(1u << destPan)) == 0; }
 
     // LFO k's shapes as far as the lanes where it counts need them.
     LfoShape liveShape (const Consts& c, int k) const noexcept
     {
         LfoShape s = c.lfo[k].shape;
-        const MF counts = live[k].v() > hn::Zero (DF());
-        MF other = hn::FirstN (DF(), 0);
+        unsigned other = 0;
         for (Flag* f : { &s.tri, &s.square, &s.saw, &s.ramp, &s.hold })
         {
-            other = hn::Or (other, f->v());
-            f->any = f->any && ! hn::AllFalse (DF(), hn::And (counts, f->v()));
+            const unsigned bits = laneBits (*f);
+            other |= bits;
+            f->any = (bits & live[k]) != 0;
         }
-        s.hasSine = s.hasSine && ! hn::AllFalse (DF(), hn::AndNot (other, counts));
+        s.hasSine = s.hasSine && (live[k] & ~other) != 0;
         return s;
     }
 };
@@ -143,18 +164,63 @@ inline OneShape oneShape (const LfoShape& s) noexcept
 template <int k, class D>
 struct PackedLanes;
 
-// Every lane's samples as they lie, for the shapes' loops.
+// Every lane's samples as they lie, for the pass's loops.
 struct LanesAsTheyLie
 {
+    static constexpr int span() noexcept { return wideStep(); }
     VW load (const float* a, int i) const noexcept { return atW (a, i); }
+    void store (float* a, int i, VW v) const noexcept { putW (a, i, v); }
+    VW lanes (const Four& f) const noexcept { return f.w(); }
 };
 
-// An LFO's shape over whole spans of k rendering lanes packed together (idle lanes get
+// Runs a loop over samples 0..to, in whole spans of k rendering lanes packed together as far
+// as they go; gives the sample it stopped at. make (view) sets up what the loop holds in the
+// view's order and gives the loop's body, body (i) for sample i.
+template <int k, class Make>
+inline int packedRun (const bool* rendering, int to, Make& make) noexcept
+{
+    constexpr int span = (int) hn::MaxLanes (DW()) / k;
+    if (to < span)
+        return 0;
+    const PackedLanes<k, DW> view (rendering);
+    auto body = make (view);
+    int i = 0;
+    for (; i + span <= to; i += span)
+        body (i);
+    return i;
+}
+
+// The same loop over samples 0..to with every lane as it lies, after whole spans of the
+// rendering lanes packed where one or two render. The idle lanes of a packed span get zeros,
+// which no later pass reads.
+template <class Make>
+inline void overLanes (const Consts& c, int to, Make&& make) noexcept
+{
+    int from = 0;
+    if constexpr (hn::MaxLanes (DW()) >= 2 * L)
+    {
+        if (c.renderingLanes == 1)
+            from = packedRun<1> (c.rendering, to, make);
+        else if (c.renderingLanes == 2)
+            from = packedRun<2> (c.rendering, to, make);
+    }
+    if (from < to)
+    {
+        const LanesAsTheyLie all;
+        auto body = make (all);
+        for (int i = from; i < to; i += wideStep())
+            body (i);
+    }
+}
+
+// An LFO's shape over whole spans of the k lanes in `lanes` packed together (the others get
 // zeros); gives the sample it stopped at. value (view, i): the shape of sample i.
 template <int k, class Value>
-inline int lfoPacked (const bool* rendering, float* out, int numOs, Value value) noexcept
+HWY_INLINE int lfoPacked (const bool* lanes, float* out, int numOs, Value value) noexcept
 {
-    const PackedLanes<k, DW> view (rendering);
+    if (numOs < (int) hn::MaxLanes (DW()) / k)
+        return 0;
+    const PackedLanes<k, DW> view (lanes);
     const int span = view.span();
     int i = 0;
     for (; i + span <= numOs; i += span)
@@ -165,7 +231,7 @@ inline int lfoPacked (const bool* rendering, float* out, int numOs, Value value)
 // Calls fn with two compile-time flags: whether LFO 1 and LFO 2 take part. The sample
 // loops inside fn then carry no test of the LFOs that are left out.
 template <class Fn>
-inline void withLfos (bool first, bool second, Fn&& fn) noexcept
+HWY_INLINE void withLfos (bool first, bool second, Fn&& fn) noexcept
 {
     if (first && second)
         fn (std::true_type {}, std::true_type {});
@@ -177,36 +243,45 @@ inline void withLfos (bool first, bool second, Fn&& fn) noexcept
         fn (std::false_type {}, std::false_type {});
 }
 
-HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int numOs) noexcept
+// 2. The LFOs' outputs, sample i at lfoNow[k] + (i + 1) L, the output before the block in
+// front; the last one kept in the state.
+HWY_NOINLINE void runLfoShapes (const Consts& c, State& st, const Work& w, const LfoReach& reach, int numOs) noexcept
 {
     const int step = wideStep();
-    const LfoReach reach (c, w, numOs);
     const VW four = wide (4.0f);
     for (int k = 0; k < 2; ++k)
     {
         float* const out = w.lfoNow[k];
         const float* const xs = w.lfoX[k];
         const float* const holds = w.lfoHold[k];
-        put (out, 0, st.lfoOut[k].v()); // the output before the block, in front
+        put (out, 0, st.lfoOut[k].v());
         // The lanes where the LFO counts take their shape; in the others any finite value
         // will do, but for the last sample, which every lane keeps.
         const auto& shape = c.lfo[k].shape;
         const LfoShape active = reach.liveShape (c, k);
-        // With one or two lanes rendering, whole spans go packed, the rest as they lie.
+        bool live[L];
+        int liveLanes = 0;
+        for (int l = 0; l < L; ++l)
+        {
+            live[l] = (reach.live[k] >> l & 1u) != 0;
+            liveLanes += live[l] ? 1 : 0;
+        }
+        // With one or two lanes where it counts, whole spans go packed (zeros in the other
+        // lanes), the rest as they lie.
         auto each = [&] (auto value) HWY_ATTR __attribute__ ((always_inline)) {
             int from = 0;
             if constexpr (hn::MaxLanes (DW()) >= 2 * L)
             {
-                if (c.renderingLanes == 1)
-                    from = lfoPacked<1> (c.rendering, out, numOs, value);
-                else if (c.renderingLanes == 2)
-                    from = lfoPacked<2> (c.rendering, out, numOs, value);
+                if (liveLanes == 1)
+                    from = lfoPacked<1> (live, out, numOs, value);
+                else if (liveLanes == 2)
+                    from = lfoPacked<2> (live, out, numOs, value);
             }
             const LanesAsTheyLie all;
             for (int i = from; i < numOs; i += step)
                 putW (out, i + 1, value (all, i));
         };
-        if (! reach.quiet[k])
+        if (! reach.quiet (k))
             switch (oneShape (active))
             {
                 case OneShape::sine:
@@ -240,86 +315,81 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
             putW (out, numOs, lfoValue (shape, atW (xs, numOs - 1), shape.hold.any ? atW (holds, numOs - 1) : hn::Zero (DW())));
         hn::Store (at (out, numOs), DF(), st.lfoOut[k].x);
     }
+}
 
-    auto uses = [&] (int d) { return reach.any (d); };
-    const bool pitchMoves = uses (destPitch), osc2Moves = uses (destOsc2), pwMoves = uses (destPw);
-    const bool pulses = c.pulse1.any || c.pulse2.any;
-    const VW zero = hn::Zero (DW()), one = wide (1.0f);
-    // Without glide, THUMP or an LFO on them the increments and widths are the same every
-    // sample: worked out once, from the first sample's values, and repeated.
-    st.incStill = st.pitchStill && ! pitchMoves && ! osc2Moves;
-    const bool pwStill = ! pwMoves;
+// Where the destinations read the LFOs: their outputs and depths, sample i at i.
+struct LfoRuns
+{
+    const float *now0, *now1, *depth0, *depth1;
+};
 
-    // 3. depths, cross-modulated by the other LFO's previous output: where that happens
-    // in some lane they are worked out into `crossed`, else they are the smoothed ones.
-    alignas (64) float crossed[2][stride];
-    const float* depth[2] = { w.sm[smDepth1], w.sm[smDepth2] };
-    const float* const now[2] = { w.lfoNow[0] + L, w.lfoNow[1] + L }; // sample i at i
-    const bool cross0 = reach.lfo[1][destOtherDepth], cross1 = reach.lfo[0][destOtherDepth];
-    if (cross0 || cross1)
+// 3. The depths cross-modulated by the other LFO's previous output, into crossed[k] where that
+// happens in some lane; the runs the destinations read.
+HWY_NOINLINE LfoRuns runDepths (const Consts& c, const Work& w, const LfoReach& reach, float* crossed0, float* crossed1,
+                                int numOs) noexcept
+{
+    LfoRuns runs { w.lfoNow[0] + L, w.lfoNow[1] + L, w.sm[smDepth1], w.sm[smDepth2] };
+    const bool cross0 = reach.lfo (1, destOtherDepth), cross1 = reach.lfo (0, destOtherDepth);
+    if (! cross0 && ! cross1)
+        return runs;
+    const MW by1 = c.lfo[1].dest[destOtherDepth].w(), by0 = c.lfo[0].dest[destOtherDepth].w();
+    const float *const sm1s = runs.depth0, *const sm2s = runs.depth1;
+    const float *const before0 = w.lfoNow[0], *const before1 = w.lfoNow[1];
+    for (int i = 0; i < numOs; i += wideStep())
     {
-        const MW by1 = c.lfo[1].dest[destOtherDepth].w(), by0 = c.lfo[0].dest[destOtherDepth].w();
-        const float *const sm1s = depth[0], *const sm2s = depth[1];
-        const float *const before0 = w.lfoNow[0], *const before1 = w.lfoNow[1];
-        for (int i = 0; i < numOs; i += step)
-        {
-            const VW sm1 = atW (sm1s, i), sm2 = atW (sm2s, i);
-            VW d0 = sm1, d1 = sm2;
-            if (cross0)
-                d0 = select (by1, clamp (sm1 + sm2 * atW (before1, i), -1.0f, 1.0f), sm1);
-            if (cross1)
-                d1 = select (by0, clamp (sm2 + sm1 * atW (before0, i), -1.0f, 1.0f), sm2);
-            putW (crossed[0], i, d0);
-            putW (crossed[1], i, d1);
-        }
-        depth[0] = crossed[0];
-        depth[1] = crossed[1];
+        const VW sm1 = atW (sm1s, i), sm2 = atW (sm2s, i);
+        VW d0 = sm1, d1 = sm2;
+        if (cross0)
+            d0 = select (by1, clamp (sm1 + sm2 * atW (before1, i), -1.0f, 1.0f), sm1);
+        if (cross1)
+            d1 = select (by0, clamp (sm2 + sm1 * atW (before0, i), -1.0f, 1.0f), sm2);
+        putW (crossed0, i, d0);
+        putW (crossed1, i, d1);
     }
-    const float *const now0 = now[0], *const now1 = now[1], *const depth0 = depth[0], *const depth1 = depth[1];
+    runs.depth0 = crossed0;
+    runs.depth1 = crossed1;
+    return runs;
+}
 
-    // 4. destinations, LFO 1 then LFO 2 as the voice alone adds them, one loop each:
-    // fn (i, m) takes the sum m of the LFOs' scale * output * depth where they aim at `dest`.
-    auto sumAt = [&] (auto first, auto second, MW m0, MW m1, VW s, int i) HWY_ATTR __attribute__ ((always_inline)) {
-        VW m = zero;
-        if constexpr (first.value)
-            m = m + hn::IfThenElseZero (m0, s * (atW (now0, i) * atW (depth0, i)));
-        if constexpr (second.value)
-            m = m + hn::IfThenElseZero (m1, s * (atW (now1, i) * atW (depth1, i)));
-        return m;
+// Runs fn (i, m) over samples 0..to, m the sum at `dest` of the LFOs' output * depth, times
+// scale where scaled, in the lanes where they aim at it: LFO 1 then LFO 2 as the voice alone
+// adds them. Inlined into its step, so that the runs stay in registers beside the stores.
+template <bool scaled, class Fn>
+HWY_INLINE void forSums (const Consts& c, const LfoReach& reach, LfoRuns r, int dest, float scale, int to, Fn fn) noexcept
+{
+    const MW m0 = c.lfo[0].dest[dest].w(), m1 = c.lfo[1].dest[dest].w();
+    const VW s = wide (scale);
+    auto term = [&] (const float* n, const float* d, MW m, int i) HWY_ATTR __attribute__ ((always_inline)) {
+        const VW x = atW (n, i) * atW (d, i);
+        return hn::IfThenElseZero (m, scaled ? s * x : x);
     };
-    auto sums = [&] (int dest, float scale, int to, auto fn) HWY_ATTR __attribute__ ((always_inline)) {
-        const MW m0 = c.lfo[0].dest[dest].w(), m1 = c.lfo[1].dest[dest].w();
-        const VW s = wide (scale);
-        withLfos (reach.lfo[0][dest], reach.lfo[1][dest], [&] (auto first, auto second) HWY_ATTR {
-            for (int i = 0; i < to; i += step)
-                fn (i, sumAt (first, second, m0, m1, s, i));
-        });
-    };
-    // The same without the scale.
-    auto plainSums = [&] (int dest, float* out) HWY_ATTR __attribute__ ((always_inline)) {
-        const MW m0 = c.lfo[0].dest[dest].w(), m1 = c.lfo[1].dest[dest].w();
-        withLfos (reach.lfo[0][dest], reach.lfo[1][dest], [&] (auto first, auto second) HWY_ATTR {
-            for (int i = 0; i < numOs; i += step)
-            {
-                VW m = zero;
-                if constexpr (first.value)
-                    m = m + hn::IfThenElseZero (m0, atW (now0, i) * atW (depth0, i));
-                if constexpr (second.value)
-                    m = m + hn::IfThenElseZero (m1, atW (now1, i) * atW (depth1, i));
-                putW (out, i, m);
-            }
-        });
-    };
-    // The filter inputs' destinations are written wherever an LFO aims at them (zeros where
-    // it reaches nothing), so that their reader can tell from the aims alone.
+    withLfos (reach.lfo (0, dest), reach.lfo (1, dest), [&] (auto first, auto second) HWY_ATTR __attribute__ ((always_inline)) {
+        for (int i = 0; i < to; i += wideStep())
+        {
+            VW m = hn::Zero (DW());
+            if constexpr (first.value)
+                m = m + term (r.now0, r.depth0, m0, i);
+            if constexpr (second.value)
+                m = m + term (r.now1, r.depth1, m1, i);
+            fn (i, m);
+        }
+    });
+}
+
+// 4. The filter inputs' destinations, written wherever an LFO aims at them (zeros where it
+// reaches nothing), so that their reader can tell from the aims alone.
+HWY_NOINLINE void runDestinations (const Consts& c, const Work& w, const LfoReach& reach, LfoRuns r, int numOs) noexcept
+{
+    const VW zero = hn::Zero (DW()), one = wide (1.0f);
+    auto into = [] (float* out) { return [out] (int i, VW m) HWY_ATTR __attribute__ ((always_inline)) { putW (out, i, m); }; };
     if (lfoAims (c, destCutoff))
-        sums (destCutoff, 5.0f, numOs, [&, out = w.modCut] (int i, VW m) HWY_ATTR { putW (out, i, m); });
+        forSums<true> (c, reach, r, destCutoff, 5.0f, numOs, into (w.modCut));
     if (lfoAims (c, destRes))
-        plainSums (destRes, w.modRes);
+        forSums<false> (c, reach, r, destRes, 1.0f, numOs, into (w.modRes));
     if (lfoAims (c, destDrive))
-        plainSums (destDrive, w.modDrive);
+        forSums<false> (c, reach, r, destDrive, 1.0f, numOs, into (w.modDrive));
     if (lfoAims (c, destFilter2))
-        sums (destFilter2, 5.0f, numOs, [&, out = w.modF2] (int i, VW m) HWY_ATTR { putW (out, i, m); });
+        forSums<true> (c, reach, r, destFilter2, 5.0f, numOs, into (w.modF2));
     if (lfoAims (c, destAmp))
     {
         const MW m0 = c.lfo[0].dest[destAmp].w(), m1 = c.lfo[1].dest[destAmp].w();
@@ -330,14 +400,14 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
             const VW f = hn::Max (one - wide (0.5f) * hn::Abs (d) * (one - atW (n, i) * sigma), zero);
             return select (m, f, one);
         };
-        withLfos (reach.lfo[0][destAmp], reach.lfo[1][destAmp], [&] (auto first, auto second) HWY_ATTR {
-            for (int i = 0; i < numOs; i += step)
+        withLfos (reach.lfo (0, destAmp), reach.lfo (1, destAmp), [&] (auto first, auto second) HWY_ATTR __attribute__ ((always_inline)) {
+            for (int i = 0; i < numOs; i += wideStep())
             {
                 VW amp = one;
                 if constexpr (first.value)
-                    amp = amp * factor (now0, depth0, m0, i);
+                    amp = amp * factor (r.now0, r.depth0, m0, i);
                 if constexpr (second.value)
-                    amp = amp * factor (now1, depth1, m1, i);
+                    amp = amp * factor (r.now1, r.depth1, m1, i);
                 putW (out, i, amp);
             }
         });
@@ -350,62 +420,83 @@ HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int 
             const VW d = atW (dd, i);
             return hn::IfThenElseZero (m, wide (0.5f) * (atW (n, i) * d) + wide (0.5f) * hn::Abs (d));
         };
-        withLfos (reach.lfo[0][destNoise], reach.lfo[1][destNoise], [&] (auto first, auto second) HWY_ATTR {
-            for (int i = 0; i < numOs; i += step)
+        withLfos (reach.lfo (0, destNoise), reach.lfo (1, destNoise), [&] (auto first, auto second) HWY_ATTR __attribute__ ((always_inline)) {
+            for (int i = 0; i < numOs; i += wideStep())
             {
                 VW noise = zero;
                 if constexpr (first.value)
-                    noise = noise + term (now0, depth0, m0, i);
+                    noise = noise + term (r.now0, r.depth0, m0, i);
                 if constexpr (second.value)
-                    noise = noise + term (now1, depth1, m1, i);
+                    noise = noise + term (r.now1, r.depth1, m1, i);
                 putW (out, i, noise);
             }
         });
     }
+}
 
-    // 5.-7. notes: THUMP's bend, drift and the LFOs, then the increments; all samples, or
-    // the first one where they stand still.
-    const int incTo = st.incStill ? std::min (numOs, step) : numOs;
-    if (incTo > 0)
-    {
-        const VW thumpDepth = c.thumpDepth.w(), drift1 = c.drift1.w(), drift2 = c.drift2.w();
-        const VW tune1 = c.tune1.w(), tune2 = c.tune2.w(), incScale = c.incScale.w();
-        const VW twelfth = wide (1.0f / 12.0f);
-        const float *const thumps = w.thump, *const pitches = w.pitch;
-        float *const inc1 = w.inc1, *const inc2 = w.inc2;
-        alignas (64) float modPitch[stride], modOsc2[stride];
-        if (pitchMoves)
-            sums (destPitch, 12.0f, incTo, [&] (int i, VW m) HWY_ATTR { putW (modPitch, i, m); });
-        if (osc2Moves)
-            sums (destOsc2, 12.0f, incTo, [&] (int i, VW m) HWY_ATTR { putW (modOsc2, i, m); });
-        // Without an LFO on them the sums go without adding +0: that can change only the
-        // sign of a zero, which "- 69" drops, and base + tune2 is never -0.
-        for (int i = 0; i < incTo; i += step)
-        {
-            const VW thump = atW (thumps, i);
+// 5.-7. The oscillators' increments over samples 0..to from the notes, THUMP's bend, drift
+// and the LFOs on pitch and OSC 2. Two exp2 a sample: worth packing the rendering lanes.
+// Without an LFO on them the sums go without adding +0: that can change only the sign of a
+// zero, which "- 69" drops, and base + tune2 is never -0.
+HWY_NOINLINE void runIncrements (const Consts& c, const Work& w, const LfoReach& reach, LfoRuns r, int to) noexcept
+{
+    const bool pitchMoves = reach.any (destPitch), osc2Moves = reach.any (destOsc2);
+    alignas (64) float modPitch[stride], modOsc2[stride];
+    if (pitchMoves)
+        forSums<true> (c, reach, r, destPitch, 12.0f, to, [&] (int i, VW m) HWY_ATTR __attribute__ ((always_inline)) { putW (modPitch, i, m); });
+    if (osc2Moves)
+        forSums<true> (c, reach, r, destOsc2, 12.0f, to, [&] (int i, VW m) HWY_ATTR __attribute__ ((always_inline)) { putW (modOsc2, i, m); });
+    const VW twelfth = wide (1.0f / 12.0f);
+    const float *const thumps = w.thump, *const pitches = w.pitch;
+    float *const inc1 = w.inc1, *const inc2 = w.inc2;
+    overLanes (c, to, [&] (const auto& v) HWY_ATTR __attribute__ ((always_inline)) {
+        const VW thumpDepth = v.lanes (c.thumpDepth), drift1 = v.lanes (c.drift1), drift2 = v.lanes (c.drift2);
+        const VW tune1 = v.lanes (c.tune1), tune2 = v.lanes (c.tune2), incScale = v.lanes (c.incScale);
+        return [&, thumpDepth, drift1, drift2, tune1, tune2, incScale] (int i) HWY_ATTR __attribute__ ((always_inline)) {
+            const VW thump = v.load (thumps, i);
             const VW bend = thumpDepth * thump * thump;
-            const VW note = pitchMoves ? atW (pitches, i) + atW (modPitch, i) : atW (pitches, i);
+            const VW note = pitchMoves ? v.load (pitches, i) + v.load (modPitch, i) : v.load (pitches, i);
             const VW base = note + bend + drift1 - wide (69.0f);
-            putW (inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
-            const VW note2 = osc2Moves ? base + tune2 + atW (modOsc2, i) : base + tune2;
-            putW (inc2, i, exp2 ((note2 + drift2) * twelfth) * incScale);
-        }
-    }
-    if (pulses)
-    {
-        const VW pw1 = c.pw1.w(), pw2 = c.pw2.w();
-        float *const out1 = w.pw1, *const out2 = w.pw2;
-        auto widths = [&] (int i, VW modPw) HWY_ATTR __attribute__ ((always_inline)) {
-            putW (out1, i, clamp (pw1 + modPw, 0.03f, 0.97f));
-            putW (out2, i, clamp (pw2 + modPw, 0.03f, 0.97f));
+            v.store (inc1, i, exp2 ((base + tune1) * twelfth) * incScale);
+            const VW note2 = osc2Moves ? base + tune2 + v.load (modOsc2, i) : base + tune2;
+            v.store (inc2, i, exp2 ((note2 + drift2) * twelfth) * incScale);
         };
-        if (pwMoves)
-            sums (destPw, 0.45f, numOs, widths);
-        else if (numOs > 0)
-            widths (0, zero);
-    }
-    // Increments and widths that stand still are read from their first sample only.
-    st.pwStill = pwStill;
+    });
+}
+
+// The pulse widths over samples 0..to (the first only where no LFO moves them).
+HWY_NOINLINE void runWidths (const Consts& c, const Work& w, const LfoReach& reach, LfoRuns r, int numOs) noexcept
+{
+    const VW pw1 = c.pw1.w(), pw2 = c.pw2.w();
+    float *const out1 = w.pw1, *const out2 = w.pw2;
+    auto widths = [=] (int i, VW modPw) HWY_ATTR __attribute__ ((always_inline)) {
+        putW (out1, i, clamp (pw1 + modPw, 0.03f, 0.97f));
+        putW (out2, i, clamp (pw2 + modPw, 0.03f, 0.97f));
+    };
+    if (reach.any (destPw))
+        forSums<true> (c, reach, r, destPw, 0.45f, numOs, widths);
+    else if (numOs > 0)
+        widths (0, hn::Zero (DW()));
+}
+
+// Pass 2, step by step.
+HWY_NOINLINE void runModulation (const Consts& c, State& st, const Work& w, int numOs) noexcept
+{
+    const LfoReach reach (c, w, numOs);
+    runLfoShapes (c, st, w, reach, numOs);
+    alignas (64) float crossed[2][stride];
+    const LfoRuns runs = runDepths (c, w, reach, crossed[0], crossed[1], numOs);
+    runDestinations (c, w, reach, runs, numOs);
+    // Without glide, THUMP or an LFO on them the increments and widths are the same every
+    // sample: worked out once, from the first sample's values, and repeated; their readers
+    // read the first sample only.
+    st.incStill = st.pitchStill && ! reach.any (destPitch) && ! reach.any (destOsc2);
+    st.pwStill = ! reach.any (destPw);
+    const int incTo = st.incStill ? std::min (numOs, wideStep()) : numOs;
+    if (incTo > 0)
+        runIncrements (c, w, reach, runs, incTo);
+    if (c.pulse1.any || c.pulse2.any)
+        runWidths (c, w, reach, runs, numOs);
 }
 } // namespace vesk::pelquen::HWY_NAMESPACE::quad
 HWY_AFTER_NAMESPACE();
