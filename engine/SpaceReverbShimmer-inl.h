@@ -16,6 +16,7 @@
 #include "engine/Dsp.h"
 #include "engine/Lanes-inl.h"
 #include "engine/SpaceReverb.h"
+#include "engine/SpaceReverbDelays-inl.h"
 #include "engine/SpaceReverbShared.h"
 
 #include <hwy/highway.h>
@@ -32,13 +33,6 @@ namespace
 namespace shimmer
 {
 using namespace vesk::lanes::HWY_NAMESPACE;
-using DS = hn::ScalableTag<double>;
-using VS = hn::Vec<DS>;
-using DSF = hn::Rebind<float, DS>;
-using DSI = hn::Rebind<std::int32_t, DS>;
-
-// Rows of a stretch: at most a piece, rounded up to whole vectors.
-constexpr int rowLength = piece + HWY_MAX_BYTES / static_cast<int> (sizeof (float));
 
 // Samples from..to: the shifted octave into shimmerOut and the input plus it into x. Each
 // sample writes the wet signal of the one before it, taken from the outputs' rows that the
@@ -76,7 +70,7 @@ inline void shimmerPiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, co
     shimmerWritten |= bits;
 
     // the heads' phases, the last one repeated over the rows' padding
-    HWY_ALIGN double phase[rowLength];
+    HWY_ALIGN double phase[room];
     const int rows = (count + lanes - 1) / lanes * lanes;
     {
         double ph = r.shimmerPhase;
@@ -94,8 +88,8 @@ inline void shimmerPiece (SpaceReverb& r, const SpaceReverb::NetworkBlock& b, co
 
     // the heads' positions (as readLinear takes them: the place, its neighbour and the
     // fraction) and window gains
-    HWY_ALIGN std::int32_t atA[rowLength], atB[rowLength], nextA[rowLength], nextB[rowLength];
-    HWY_ALIGN float fractionA[rowLength], fractionB[rowLength], gainA[rowLength], gainB[rowLength];
+    HWY_ALIGN std::int32_t atA[room], atB[room], nextA[room], nextB[room];
+    HWY_ALIGN float fractionA[room], fractionB[room], gainA[room], gainB[room];
     {
         const DSI di;
         const auto lengthI = hn::Set (di, length), oneI = hn::Set (di, 1), zeroI = hn::Zero (di);
