@@ -33,6 +33,29 @@ constexpr float relTolerance = 1.0e-5f;
 
 void set (Voice::Values& v, int track, int entry, float value) { v[(size_t) paramIndex (track, entry)] = value; }
 
+// Four voices prepared and started alone (trigger (voice, track) starts each), and their
+// copies as the lanes of a quad: what the lanes render is compared with the voices alone.
+struct AloneAndLanes
+{
+    template <typename Trigger>
+    AloneAndLanes (const std::uint32_t (&seeds)[4], Trigger trigger)
+        : alone { Voice (seeds[0]), Voice (seeds[1]), Voice (seeds[2]), Voice (seeds[3]) },
+          copies { alone[0], alone[1], alone[2], alone[3] }
+    {
+        for (int t = 0; t < 4; ++t)
+        {
+            alone[t].prepare (4.0 * outRate);
+            trigger (alone[t], t);
+            copies[t] = alone[t];
+        }
+    }
+
+    Voice alone[4];
+    Voice copies[4];
+    Voice* const lanes[4] { &copies[0], &copies[1], &copies[2], &copies[3] };
+    std::unique_ptr<VoiceQuad> quad = std::make_unique<VoiceQuad>();
+};
+
 struct LaneCase
 {
     std::string name;
@@ -206,16 +229,11 @@ TEST_P (QuadLanes, EachLaneMatchesItsVoiceAlone)
     auto values = vesk::test::defaultValues();
     c.setup (values);
 
-    Voice alone[4] { Voice (0x9e3779cau), Voice (0x3c6ef383u), Voice (0xdaa66d3cu), Voice (0x78dde6f5u) };
-    for (int t = 0; t < 4; ++t)
-    {
-        alone[t].prepare (4.0 * outRate);
+    AloneAndLanes rig ({ 0x9e3779cau, 0x3c6ef383u, 0xdaa66d3cu, 0x78dde6f5u }, [&] (Voice& v, int t) {
         if (c.played[t])
-            alone[t].trigger (values, t, 33 + 5 * t, 0.8f, t == 1, false);
-    }
-    Voice quadVoices[4] { alone[0], alone[1], alone[2], alone[3] };
-    Voice* const lanes[4] { &quadVoices[0], &quadVoices[1], &quadVoices[2], &quadVoices[3] };
-    auto quad = std::make_unique<VoiceQuad>();
+            v.trigger (values, t, 33 + 5 * t, 0.8f, t == 1, false);
+    });
+    auto& [alone, quadVoices, lanes, quad] = rig;
 
     const int lengths[] = { 16, 3, 16, 16, 7, 1, 16 };
     float os[Voice::maxOsSamples];
@@ -428,15 +446,8 @@ TEST (QuadLanes, BlownUpFiltersAreClearedAsTheVoiceAloneClearsThem)
         auto values = vesk::test::defaultValues();
         for (int t = 0; t < 4; ++t)
             set (values, t, kWeight, t == 1 ? besideWeight : 0.0f);
-        Voice alone[4] { Voice (11u), Voice (12u), Voice (13u), Voice (14u) };
-        for (int t = 0; t < 4; ++t)
-        {
-            alone[t].prepare (4.0 * outRate);
-            alone[t].trigger (values, t, 40 + 3 * t, 0.9f, false, false);
-        }
-        Voice quadVoices[4] { alone[0], alone[1], alone[2], alone[3] };
-        Voice* const lanes[4] { &quadVoices[0], &quadVoices[1], &quadVoices[2], &quadVoices[3] };
-        auto quad = std::make_unique<VoiceQuad>();
+        AloneAndLanes rig ({ 11u, 12u, 13u, 14u }, [&] (Voice& v, int t) { v.trigger (values, t, 40 + 3 * t, 0.9f, false, false); });
+        auto& [alone, quadVoices, lanes, quad] = rig;
         const bool rendering[4] { true, true, true, true };
         constexpr int n = 16;
         float os[Voice::maxOsSamples], outAlone[n], outQuads[4][n];
@@ -530,15 +541,8 @@ TEST (QuadLanes, SettingsMovedMidNoteReachTheirLane)
         { 62, 1, kDrive, 1.0f },
     };
     auto values = vesk::test::defaultValues();
-    Voice alone[4] { Voice (21u), Voice (22u), Voice (23u), Voice (24u) };
-    for (int t = 0; t < 4; ++t)
-    {
-        alone[t].prepare (4.0 * outRate);
-        alone[t].trigger (values, t, 36 + 4 * t, 0.8f, t == 2, false);
-    }
-    Voice quadVoices[4] { alone[0], alone[1], alone[2], alone[3] };
-    Voice* const lanes[4] { &quadVoices[0], &quadVoices[1], &quadVoices[2], &quadVoices[3] };
-    auto quad = std::make_unique<VoiceQuad>();
+    AloneAndLanes rig ({ 21u, 22u, 23u, 24u }, [&] (Voice& v, int t) { v.trigger (values, t, 36 + 4 * t, 0.8f, t == 2, false); });
+    auto& [alone, quadVoices, lanes, quad] = rig;
     Voice::Block blocks[4]; // kept from one sub-block to the next, as the engine keeps them
     constexpr int n = 16;
     float os[Voice::maxOsSamples], outAlone[n], outQuads[4][n];
@@ -598,15 +602,8 @@ TEST (QuadLanes, ValuesMovedAwayAndBackGiveTheVoiceAlonesBits)
         { 8, 2, kLfo1Depth, 0.0f },
     };
     auto values = vesk::test::defaultValues();
-    Voice alone[4] { Voice (31u), Voice (32u), Voice (33u), Voice (34u) };
-    for (int t = 0; t < 4; ++t)
-    {
-        alone[t].prepare (4.0 * outRate);
-        alone[t].trigger (values, t, 38 + 3 * t, 0.8f, false, false);
-    }
-    Voice quadVoices[4] { alone[0], alone[1], alone[2], alone[3] };
-    Voice* const lanes[4] { &quadVoices[0], &quadVoices[1], &quadVoices[2], &quadVoices[3] };
-    auto quad = std::make_unique<VoiceQuad>();
+    AloneAndLanes rig ({ 31u, 32u, 33u, 34u }, [&] (Voice& v, int t) { v.trigger (values, t, 38 + 3 * t, 0.8f, false, false); });
+    auto& [alone, quadVoices, lanes, quad] = rig;
     Voice::Block blocks[4];
     const int lengths[] = { 16, 16, 5, 16 };
     float os[Voice::maxOsSamples], outAlone[Voice::maxSubBlock], outQuads[4][Voice::maxSubBlock];
