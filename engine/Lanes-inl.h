@@ -111,17 +111,21 @@ inline V saturate (V y) noexcept
     return y * (q + splat (y, 27.0f)) / (splat (y, 9.0f) * q + splat (y, 27.0f));
 }
 
-// dsp::fastExp2 (rounding to nearest even, as the scalar form's conversion does)
+// dsp::fastExp2. The nearest integer (halves to even, as the scalar form's conversion
+// rounds) comes from adding 1.5 * 2^23, which leaves n in the sum's low mantissa bits: no
+// conversions, and none of the overflow fix-ups a conversion needs, for |x| <= 126.
 template <class V>
 inline V exp2 (V x) noexcept
 {
     const hn::DFromV<V> d;
     const hn::RebindToSigned<decltype (d)> di;
     x = clamp (x, -126.0f, 126.0f);
-    const auto n = hn::NearestInt (x);
-    const V f = x - hn::ConvertTo (d, n);
+    const V magic = splat (x, 12582912.0f);
+    const V t = x + magic;
+    const V f = x - (t - magic);
     const V p = splat (x, 1.0f) + f * horner (f, dsp::kernel::exp2);
-    const auto bits = hn::ShiftLeft<23> (n + hn::Set (di, 127));
+    // bits of t: those of 1.5 * 2^23 plus n, whose shift left by 23 leaves only (n + 127) << 23
+    const auto bits = hn::ShiftLeft<23> (hn::BitCast (di, t) + hn::Set (di, 127));
     return p * hn::BitCast (d, bits);
 }
 
