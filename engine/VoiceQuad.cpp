@@ -69,7 +69,7 @@ void finishLanes (Voice* const* voices, const bool* rendering, float* const* out
     }
 }
 
-void renderLanesPair (const Lanes& a, const Lanes& b, int numOs) noexcept
+void renderLanesPair (const Lanes& a, const Lanes& b, VoiceQuad::KeptConsts*, int numOs) noexcept
 {
     renderLanes (a.voices, a.blocks, a.rendering, a.output, a.peaks, a.scratch, a.kept, numOs);
     renderLanes (b.voices, b.blocks, b.rendering, b.output, b.peaks, b.scratch, b.kept, numOs);
@@ -150,8 +150,75 @@ void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* 
             peaks[l] = peak[l];
 }
 
-void renderLanesPair (const Lanes& a, const Lanes& b, int numOs) noexcept
+// Both quads' rendering lanes as the lanes of one quad, A's first, B's after them: each lane
+// computes only from its own voice and block, so where it sits gives it the same bits.
+void renderJoined (const Lanes& a, const Lanes& b, VoiceQuad::KeptConsts* kept, int numOs) noexcept
 {
+    Voice* voices[L] {};
+    Voice::Block blocks[L];
+    bool rendering[L] {};
+    int32_t fromA[L], fromB[L]; // per lane of a quad: the joined lane it came from
+    int n = 0;
+    for (int l = 0; l < L; ++l)
+    {
+        fromA[l] = n;
+        if (a.rendering[l])
+        {
+            voices[n] = a.voices[l];
+            blocks[n] = a.blocks[l];
+            rendering[n++] = true;
+        }
+    }
+    for (int l = 0; l < L; ++l)
+    {
+        fromB[l] = n;
+        if (b.rendering[l])
+        {
+            voices[n] = b.voices[l];
+            blocks[n] = b.blocks[l];
+            rendering[n++] = true;
+        }
+    }
+    alignas (64) float output[Voice::maxOsSamples * L];
+    alignas (16) float peaks[L];
+    renderLanes (voices, blocks, rendering, output, peaks, a.scratch, kept, numOs);
+
+    // Each quad's lanes back in place, zeros where a lane does not render.
+    const DI di;
+    const auto idxA = hn::IndicesFromVec (DF(), hn::Min (hn::LoadU (di, fromA), hn::Set (di, L - 1)));
+    const auto idxB = hn::IndicesFromVec (DF(), hn::Min (hn::LoadU (di, fromB), hn::Set (di, L - 1)));
+    alignas (16) float onA[L], onB[L];
+    for (int l = 0; l < L; ++l)
+    {
+        onA[l] = a.rendering[l] ? 1.0f : 0.0f;
+        onB[l] = b.rendering[l] ? 1.0f : 0.0f;
+    }
+    const MF maskA = hn::Load (DF(), onA) > hn::Zero (DF()), maskB = hn::Load (DF(), onB) > hn::Zero (DF());
+    for (int i = 0; i < numOs; ++i)
+    {
+        const VF v = hn::Load (DF(), output + i * L);
+        hn::Store (hn::IfThenElseZero (maskA, hn::TableLookupLanes (v, idxA)), DF(), a.output + i * L);
+        hn::Store (hn::IfThenElseZero (maskB, hn::TableLookupLanes (v, idxB)), DF(), b.output + i * L);
+    }
+    for (int l = 0; l < L; ++l)
+    {
+        if (a.rendering[l])
+            a.peaks[l] = peaks[fromA[l]];
+        if (b.rendering[l])
+            b.peaks[l] = peaks[fromB[l]];
+    }
+}
+
+void renderLanesPair (const Lanes& a, const Lanes& b, VoiceQuad::KeptConsts* joined, int numOs) noexcept
+{
+    int count = 0;
+    for (int l = 0; l < L; ++l)
+        count += (a.rendering[l] ? 1 : 0) + (b.rendering[l] ? 1 : 0);
+    if (count <= L)
+    {
+        renderJoined (a, b, joined, numOs);
+        return;
+    }
     const Consts& ca = keepConsts (*a.kept, a.blocks, a.rendering);
     const Consts& cb = keepConsts (*b.kept, b.blocks, b.rendering);
     State sa, sb;
@@ -192,10 +259,10 @@ void RenderQuad (Voice* const* voices, const Voice::Block* blocks, const bool* r
 void RenderQuadPair (Voice* const* voicesA, const Voice::Block* blocksA, const bool* renderingA, float* outputA,
                      float* peaksA, float* scratchA, VoiceQuad::KeptConsts* keptA, Voice* const* voicesB,
                      const Voice::Block* blocksB, const bool* renderingB, float* outputB, float* peaksB,
-                     float* scratchB, VoiceQuad::KeptConsts* keptB, int numOs)
+                     float* scratchB, VoiceQuad::KeptConsts* keptB, VoiceQuad::KeptConsts* keptJoined, int numOs)
 {
     renderLanesPair ({ voicesA, blocksA, renderingA, outputA, peaksA, scratchA, keptA },
-                     { voicesB, blocksB, renderingB, outputB, peaksB, scratchB, keptB }, numOs);
+                     { voicesB, blocksB, renderingB, outputB, peaksB, scratchB, keptB }, keptJoined, numOs);
 }
 
 void FinishQuad (Voice* const* voices, const bool* rendering, float* const* outs, const float* output, const float* peaks,
@@ -229,7 +296,8 @@ void VoiceQuad::renderPair (VoiceQuad& a, Voice* const (&voicesA)[lanes], const 
 {
     numOs = std::clamp (numOs, 0, Voice::maxOsSamples);
     HWY_DYNAMIC_DISPATCH (RenderQuadPair) (voicesA, blocksA, renderingA, a.output, a.peaks, a.scratch, &a.kept,
-                                           voicesB, blocksB, renderingB, b.output, b.peaks, b.scratch, &b.kept, numOs);
+                                           voicesB, blocksB, renderingB, b.output, b.peaks, b.scratch, &b.kept,
+                                           &a.keptJoined, numOs);
 }
 
 void VoiceQuad::finish (Voice* const (&voices)[lanes], const bool (&rendering)[lanes], float* const (&outs)[lanes],
