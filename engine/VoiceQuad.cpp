@@ -222,32 +222,34 @@ struct Regrouped
         return { voices[s], blocks.of[s], rendering[s], output[s], peaks[s], scratch, kept };
     }
 
-    // Each quad's lanes back in place, zeros where a lane does not render.
+    // Each quad's lanes back in place, zeros where a lane does not render; whole vectors of
+    // samples at a time (the arrays hold maxOsSamples, a multiple of every vector's samples).
     void giveBack (const Lanes& quad, int q, int numOs) const noexcept
     {
-        const DI di;
-        const auto idx = hn::IndicesFromVec (DF(), hn::LoadU (di, lane[q]));
-        alignas (16) float on[L], second[L];
-        for (int l = 0; l < L; ++l)
+        constexpr int N = (int) hn::MaxLanes (DW());
+        alignas (64) std::int32_t pick[N];
+        alignas (64) float on[N], second[N];
+        bool anySecond = false;
+        for (int e = 0; e < N; ++e)
         {
-            on[l] = quad.rendering[l] ? 1.0f : 0.0f;
-            second[l] = side[q][l] == 1 ? 1.0f : 0.0f;
+            const int l = e % L;
+            pick[e] = e - l + lane[q][l];
+            on[e] = quad.rendering[l] ? 1.0f : 0.0f;
+            second[e] = quad.rendering[l] && side[q][l] == 1 ? 1.0f : 0.0f;
+            anySecond = anySecond || second[e] > 0.0f;
         }
-        const MF rendering = hn::Load (DF(), on) > hn::Zero (DF());
-        const MF fromSecond = hn::Load (DF(), second) > hn::Zero (DF());
-        if (count[1] == 0 || hn::AllFalse (DF(), hn::And (rendering, fromSecond)))
-            for (int i = 0; i < numOs; ++i)
-            {
-                const VF v = hn::TableLookupLanes (hn::Load (DF(), output[0] + i * L), idx);
-                hn::Store (hn::IfThenElseZero (rendering, v), DF(), quad.output + i * L);
-            }
-        else
-            for (int i = 0; i < numOs; ++i)
-            {
-                const VF v0 = hn::TableLookupLanes (hn::Load (DF(), output[0] + i * L), idx);
-                const VF v1 = hn::TableLookupLanes (hn::Load (DF(), output[1] + i * L), idx);
-                hn::Store (hn::IfThenElseZero (rendering, hn::IfThenElse (fromSecond, v1, v0)), DF(), quad.output + i * L);
-            }
+        const auto idx = hn::SetTableIndices (DW(), pick);
+        const MW rendering = hn::Load (DW(), on) > hn::Zero (DW());
+        const MW fromSecond = hn::Load (DW(), second) > hn::Zero (DW());
+        const float *const first = output[0], *const rest = output[1];
+        float* const out = quad.output;
+        for (int i = 0; i < numOs; i += wideStep())
+        {
+            VW v = hn::TableLookupLanes (hn::Load (DW(), first + i * L), idx);
+            if (anySecond)
+                v = hn::IfThenElse (fromSecond, hn::TableLookupLanes (hn::Load (DW(), rest + i * L), idx), v);
+            hn::Store (hn::IfThenElseZero (rendering, v), DW(), out + i * L);
+        }
         for (int l = 0; l < L; ++l)
             if (quad.rendering[l])
                 quad.peaks[l] = peaks[side[q][l]][lane[q][l]];
