@@ -69,7 +69,7 @@ void finishLanes (Voice* const* voices, const bool* rendering, float* const* out
     }
 }
 
-void renderLanesPair (const Lanes& a, const Lanes& b, int numOs) noexcept
+void renderLanesPair (const Lanes& a, const Lanes& b, VoiceQuad::KeptConsts*, VoiceQuad::KeptConsts*, int numOs) noexcept
 {
     renderLanes (a.voices, a.blocks, a.rendering, a.output, a.peaks, a.scratch, a.kept, numOs);
     renderLanes (b.voices, b.blocks, b.rendering, b.output, b.peaks, b.scratch, b.kept, numOs);
@@ -150,7 +150,8 @@ void renderLanes (Voice* const* voices, const Voice::Block* blocks, const bool* 
             peaks[l] = peak[l];
 }
 
-void renderLanesPair (const Lanes& a, const Lanes& b, int numOs) noexcept
+// The passes of two sides at once, each side a quad's lanes.
+void renderSides (const Lanes& a, const Lanes& b, int numOs) noexcept
 {
     const Consts& ca = keepConsts (*a.kept, a.blocks, a.rendering);
     const Consts& cb = keepConsts (*b.kept, b.blocks, b.rendering);
@@ -179,6 +180,116 @@ void renderLanesPair (const Lanes& a, const Lanes& b, int numOs) noexcept
             b.peaks[l] = peakB[l];
     }
 }
+
+// A side made up of lanes taken from both quads, and where each quad's lanes went.
+struct Regrouped
+{
+    Voice* voices[2][L] {};
+    // copied in where a lane renders, left unset where none does (never read there)
+    union Blocks
+    {
+        Blocks() noexcept {}
+        Voice::Block of[2][L];
+    } blocks;
+    bool rendering[2][L] {};
+    alignas (64) float output[2][Voice::maxOsSamples * L];
+    alignas (16) float peaks[2][L];
+    std::int32_t side[2][L] {}, lane[2][L] {}; // per quad and lane: where it renders
+    int count[2] {};                            // rendering lanes per side
+
+    // Quad A's rendering lanes first, then B's, four to the first side, the rest to the
+    // second.
+    Regrouped (const Lanes& a, const Lanes& b) noexcept
+    {
+        static_assert (std::is_trivially_copyable_v<Voice::Block>, "a block copied as bytes");
+        const Lanes* quads[2] { &a, &b };
+        for (int q = 0; q < 2; ++q)
+            for (int l = 0; l < L; ++l)
+                if (quads[q]->rendering[l])
+                {
+                    const int s = count[0] < L ? 0 : 1;
+                    const int at = count[s]++;
+                    voices[s][at] = quads[q]->voices[l];
+                    std::memcpy (static_cast<void*> (&blocks.of[s][at]), &quads[q]->blocks[l], sizeof (Voice::Block));
+                    rendering[s][at] = true;
+                    side[q][l] = s;
+                    lane[q][l] = at;
+                }
+    }
+
+    Lanes sideOf (int s, float* scratch, VoiceQuad::KeptConsts* kept) noexcept
+    {
+        return { voices[s], blocks.of[s], rendering[s], output[s], peaks[s], scratch, kept };
+    }
+
+    // Each quad's lanes back in place, zeros where a lane does not render; whole vectors of
+    // samples at a time (the arrays hold maxOsSamples, a multiple of every vector's samples).
+    void giveBack (const Lanes& quad, int q, int numOs) const noexcept
+    {
+        constexpr int N = (int) hn::MaxLanes (DW());
+        alignas (64) std::int32_t pick[N];
+        alignas (64) float on[N], second[N];
+        bool anySecond = false;
+        for (int e = 0; e < N; ++e)
+        {
+            const int l = e % L;
+            pick[e] = e - l + lane[q][l];
+            on[e] = quad.rendering[l] ? 1.0f : 0.0f;
+            second[e] = quad.rendering[l] && side[q][l] == 1 ? 1.0f : 0.0f;
+            anySecond = anySecond || second[e] > 0.0f;
+        }
+        const auto idx = hn::SetTableIndices (DW(), pick);
+        const MW rendering = hn::Load (DW(), on) > hn::Zero (DW());
+        const MW fromSecond = hn::Load (DW(), second) > hn::Zero (DW());
+        const float *const first = output[0], *const rest = output[1];
+        float* const out = quad.output;
+        for (int i = 0; i < numOs; i += wideStep())
+        {
+            VW v = hn::TableLookupLanes (hn::Load (DW(), first + i * L), idx);
+            if (anySecond)
+                v = hn::IfThenElse (fromSecond, hn::TableLookupLanes (hn::Load (DW(), rest + i * L), idx), v);
+            hn::Store (hn::IfThenElseZero (rendering, v), DW(), out + i * L);
+        }
+        for (int l = 0; l < L; ++l)
+            if (quad.rendering[l])
+                quad.peaks[l] = peaks[side[q][l]][lane[q][l]];
+    }
+};
+
+// Each lane computes only from its own voice and block, so the lane it sits in gives it the
+// same bits. Unless a quad renders all four, the two quads' rendering lanes are regrouped:
+// four to one side, the rest to the other (or none), so fewer vectors run part empty.
+void renderLanesPair (const Lanes& a, const Lanes& b, VoiceQuad::KeptConsts* keptFirst,
+                      VoiceQuad::KeptConsts* keptSecond, int numOs) noexcept
+{
+    int countA = 0, countB = 0;
+    for (int l = 0; l < L; ++l)
+    {
+        countA += a.rendering[l] ? 1 : 0;
+        countB += b.rendering[l] ? 1 : 0;
+    }
+    // Two sides of lanes from both pay where the oscillators' shapes run packed for a side of
+    // one or two lanes; on the narrower targets the copies cost what the packed filter inputs save.
+    constexpr bool shapesPack = hn::MaxLanes (osc::DW2()) >= 2 * L;
+    if (countA == L || countB == L || (countA + countB > L && ! shapesPack))
+    {
+        renderSides (a, b, numOs);
+        return;
+    }
+    Regrouped r (a, b);
+    const Lanes first = r.sideOf (0, a.scratch, keptFirst);
+    if (r.count[1] == 0)
+    {
+        renderLanes (first.voices, first.blocks, first.rendering, first.output, first.peaks, first.scratch,
+                     first.kept, numOs);
+    }
+    else
+    {
+        renderSides (first, r.sideOf (1, b.scratch, keptSecond), numOs);
+    }
+    r.giveBack (a, 0, numOs);
+    r.giveBack (b, 1, numOs);
+}
 #endif
 } // namespace
 
@@ -192,10 +303,11 @@ void RenderQuad (Voice* const* voices, const Voice::Block* blocks, const bool* r
 void RenderQuadPair (Voice* const* voicesA, const Voice::Block* blocksA, const bool* renderingA, float* outputA,
                      float* peaksA, float* scratchA, VoiceQuad::KeptConsts* keptA, Voice* const* voicesB,
                      const Voice::Block* blocksB, const bool* renderingB, float* outputB, float* peaksB,
-                     float* scratchB, VoiceQuad::KeptConsts* keptB, int numOs)
+                     float* scratchB, VoiceQuad::KeptConsts* keptB, VoiceQuad::KeptConsts* keptFirst,
+                     VoiceQuad::KeptConsts* keptSecond, int numOs)
 {
     renderLanesPair ({ voicesA, blocksA, renderingA, outputA, peaksA, scratchA, keptA },
-                     { voicesB, blocksB, renderingB, outputB, peaksB, scratchB, keptB }, numOs);
+                     { voicesB, blocksB, renderingB, outputB, peaksB, scratchB, keptB }, keptFirst, keptSecond, numOs);
 }
 
 void FinishQuad (Voice* const* voices, const bool* rendering, float* const* outs, const float* output, const float* peaks,
@@ -229,7 +341,8 @@ void VoiceQuad::renderPair (VoiceQuad& a, Voice* const (&voicesA)[lanes], const 
 {
     numOs = std::clamp (numOs, 0, Voice::maxOsSamples);
     HWY_DYNAMIC_DISPATCH (RenderQuadPair) (voicesA, blocksA, renderingA, a.output, a.peaks, a.scratch, &a.kept,
-                                           voicesB, blocksB, renderingB, b.output, b.peaks, b.scratch, &b.kept, numOs);
+                                           voicesB, blocksB, renderingB, b.output, b.peaks, b.scratch, &b.kept,
+                                           &a.keptJoined, &b.keptJoined, numOs);
 }
 
 void VoiceQuad::finish (Voice* const (&voices)[lanes], const bool (&rendering)[lanes], float* const (&outs)[lanes],

@@ -40,6 +40,8 @@ struct VoiceQuad
         std::int64_t target = 0;
     };
     KeptConsts kept;
+    // The same for a pair render whose quads' lanes are regrouped (renderPair).
+    KeptConsts keptJoined;
 
     // Renders numOsSamples (0..64) for the lanes whose `rendering` flag is set; blocks[l]
     // is what voices[l].prepareBlock returned. A lane that is not rendering leaves its voice
@@ -54,8 +56,10 @@ struct VoiceQuad
                  int numSamples) noexcept;
 
     // Two quads at once (the two engines of a crossing): gives what a.render and then
-    // b.render give, but runs the passes whose time goes into one long chain from sample to
-    // sample (the recurrences, the ladder) for both in one loop, so the machine overlaps them.
+    // b.render give. The passes whose time goes into one long chain from sample to sample
+    // (the recurrences, the ladder) run for both in one loop, so the machine overlaps them;
+    // unless a quad renders all four lanes, the rendering lanes of both are regrouped, as
+    // many as fit into one quad's lanes and the rest beside them.
     static void renderPair (VoiceQuad& a, Voice* const (&voicesA)[lanes], const Voice::Block (&blocksA)[lanes],
                             const bool (&renderingA)[lanes], VoiceQuad& b, Voice* const (&voicesB)[lanes],
                             const Voice::Block (&blocksB)[lanes], const bool (&renderingB)[lanes], int numOsSamples) noexcept;
