@@ -100,7 +100,7 @@ struct LfoReach
         {
             const auto& own = c.lfo[k].dest;
             // Each lane's LFO aims at one destination: few are set in any lane.
-            unsigned aims[destOtherDepth + 1], drives = 0, aimed = 0;
+            unsigned aims[destOtherDepth + 1] {}, drives = 0, aimed = 0;
             for (int d = 0; d <= destOtherDepth; ++d)
                 if (own[d].any)
                 {
