@@ -21,6 +21,41 @@ using namespace voice;
 // Pass 1: the recurrences that need no oscillator: smoothing, LFO phases and their draws,
 // glide, THUMP, noise, envelopes and the gate smoothing.
 
+// randomBipolar with its division by 8388607.5 taken as a product in doubles, which costs
+// far less in the sample loop and gives the same bits: the quotient of a whole number below
+// 2^24 lies more than 2^-49 of itself from any midpoint between floats, and the product with
+// the rounded reciprocal comes within 2^-52 of it, so both round to the same float.
+template <class VUx, class M>
+HWY_INLINE auto drawBipolar (VUx& state, M step) noexcept
+{
+    const hn::DFromV<VUx> du;
+    const hn::RebindToFloat<decltype (du)> df;
+    const hn::RebindToSigned<decltype (du)> di;
+    VUx x = state;
+    x = hn::Xor (x, hn::ShiftLeft<13> (x));
+    x = hn::Xor (x, hn::ShiftRight<17> (x));
+    x = hn::Xor (x, hn::ShiftLeft<5> (x));
+    state = hn::IfThenElse (hn::RebindMask (du, step), x, state);
+    const auto v = hn::ConvertTo (df, hn::BitCast (di, hn::And (x, hn::Set (du, 0xFFFFFFu))));
+    constexpr double reciprocal = 1.0 / 8388607.5;
+    const auto q = [&] {
+        if constexpr (hn::MaxLanes (df) * sizeof (double) <= HWY_MAX_BYTES)
+        {
+            const hn::Rebind<double, decltype (df)> dd;
+            return hn::DemoteTo (df, hn::PromoteTo (dd, v) * hn::Set (dd, reciprocal));
+        }
+        else
+        {
+            const hn::Half<decltype (df)> dh;
+            const hn::Rebind<double, decltype (dh)> dd;
+            const auto lo = hn::DemoteTo (dh, hn::PromoteTo (dd, hn::LowerHalf (dh, v)) * hn::Set (dd, reciprocal));
+            const auto hi = hn::DemoteTo (dh, hn::PromoteTo (dd, hn::UpperHalf (dh, v)) * hn::Set (dd, reciprocal));
+            return hn::Combine (df, hi, lo);
+        }
+    }();
+    return q - hn::Set (df, 1.0f);
+}
+
 // One envelope on four lanes. Each lane's stage gives its level a target and a rate; they
 // are worked out again only when some lane changes stage, which is rare.
 struct EnvelopeLanes
@@ -398,7 +433,7 @@ private:
                 if (any (drawAt[k]))
                 {
                     const MF m = toFloatMask (drawAt[k]);
-                    lfoHold[k] = select (m, randomBipolar (rng, m), lfoHold[k]);
+                    lfoHold[k] = select (m, drawBipolar (rng, m), lfoHold[k]);
                 }
                 if (hold[k])
                     put (lfoHoldOut[k], i, lfoHold[k]);
@@ -412,7 +447,7 @@ private:
             }
 
             // 11. noise, after the LFOs' draws
-            const VF r = randomBipolar (rng, everyLane);
+            const VF r = drawBipolar (rng, everyLane);
             noise = noise + (r - noise) * all (0.45f);
             put (drawOut, i, r);
             put (noiseOut, i, noise);
