@@ -92,31 +92,6 @@ struct EnvelopeLanes
         return every (l == level) && ! any (changes (l));
     }
 
-    // Whether some lane's stage would change at one of the levels of its stage held still
-    // (levels[i * L + l], numOs of them), checked over the widest vectors.
-    bool changesWithin (const float* levels, int numOs) const noexcept
-    {
-        alignas (16) float four[4][L];
-        hn::Store (hn::IfThenElseZero (isAttack, all (1.0f)), DF(), four[0]);
-        hn::Store (hn::IfThenElseZero (isDecay, all (1.0f)), DF(), four[1]);
-        hn::Store (hn::IfThenElseZero (isRelease, all (1.0f)), DF(), four[2]);
-        hn::Store (sustain, DF(), four[3]);
-        const VW zero = hn::Zero (DW());
-        const MW attacks = wideLanes (four[0]) > zero, decays = wideLanes (four[1]) > zero;
-        const MW releases = wideLanes (four[2]) > zero;
-        const VW sus = wideLanes (four[3]);
-        MW changed = hn::FirstN (DW(), 0);
-        for (int i = 0; i < numOs; i += wideStep())
-        {
-            const VW l = atW (levels, i);
-            const MW toDecay = hn::And (attacks, l >= wide (1.0f));
-            const MW toSustain = hn::And (decays, hn::Abs (l - sus) < wide (0.0001f));
-            const MW toIdle = hn::And (releases, l < wide (0.00001f));
-            changed = hn::Or (changed, hn::Or (hn::Or (toDecay, toSustain), toIdle));
-        }
-        return ! hn::AllFalse (DW(), changed);
-    }
-
     // The sample's level, stage changes included (an idle lane stays at 0).
     VF tick() noexcept
     {
@@ -368,11 +343,13 @@ public:
         const bool bendVanishes = every (bendMax <= hn::Abs (pitchNow) * all (0x1p-26f));
         st.pitchStill = ! pitchMoves && (! thumping || bendVanishes);
 
-        // The envelopes ran as if no stage changed; the levels are checked for a change over
-        // the whole block at once, and run again with the changes where one came.
+        // The envelopes ran as if no stage changed, and run again with the changes where one
+        // came. A stage's level moves towards its target without passing it by more than a
+        // rounding (its rate lies in 0..1), so once a change is due it stays due: the block's
+        // last level tells whether one came.
         for (int e = 0; e < 2; ++e)
         {
-            if (enveloping[e] && envelope[e].changesWithin (levelOut (e), numOs))
+            if (enveloping[e] && any (envelope[e].changes (envelope[e].level)))
             {
                 envelope[e] = atStart[e];
                 for (int i = 0; i < numOs; ++i)
