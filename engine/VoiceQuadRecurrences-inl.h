@@ -21,21 +21,25 @@ using namespace voice;
 // Pass 1: the recurrences that need no oscillator: smoothing, LFO phases and their draws,
 // glide, THUMP, noise, envelopes and the gate smoothing.
 
-// randomBipolar with its division by 8388607.5 taken as a product in doubles, which costs
-// far less in the sample loop and gives the same bits: the quotient of a whole number below
-// 2^24 lies more than 2^-49 of itself from any midpoint between floats, and the product with
-// the rounded reciprocal comes within 2^-52 of it, so both round to the same float.
-template <class VUx, class M>
-HWY_INLINE auto drawBipolar (VUx& state, M step) noexcept
+// randomBipolar in two steps: the generators' next states, and the values they draw. The
+// division by 8388607.5 is taken as a product in doubles, which costs far less in the sample
+// loop and gives the same bits: the quotient of a whole number below 2^24 lies more than
+// 2^-49 of itself from any midpoint between floats, and the product with the rounded
+// reciprocal comes within 2^-52 of it, so both round to the same float.
+template <class VUx>
+HWY_INLINE VUx xorshift (VUx x) noexcept
+{
+    x = hn::Xor (x, hn::ShiftLeft<13> (x));
+    x = hn::Xor (x, hn::ShiftRight<17> (x));
+    return hn::Xor (x, hn::ShiftLeft<5> (x));
+}
+
+template <class VUx>
+HWY_INLINE auto bipolarOf (VUx x) noexcept
 {
     const hn::DFromV<VUx> du;
     const hn::RebindToFloat<decltype (du)> df;
     const hn::RebindToSigned<decltype (du)> di;
-    VUx x = state;
-    x = hn::Xor (x, hn::ShiftLeft<13> (x));
-    x = hn::Xor (x, hn::ShiftRight<17> (x));
-    x = hn::Xor (x, hn::ShiftLeft<5> (x));
-    state = hn::IfThenElse (hn::RebindMask (du, step), x, state);
     const auto v = hn::ConvertTo (df, hn::BitCast (di, hn::And (x, hn::Set (du, 0xFFFFFFu))));
     constexpr double reciprocal = 1.0 / 8388607.5;
     const auto q = [&] {
@@ -54,6 +58,15 @@ HWY_INLINE auto drawBipolar (VUx& state, M step) noexcept
         }
     }();
     return q - hn::Set (df, 1.0f);
+}
+
+// The generators in `step` step on; the values drawn there (elsewhere meaningless).
+template <class VUx, class M>
+HWY_INLINE auto drawBipolar (VUx& state, M step) noexcept
+{
+    const VUx x = xorshift (state);
+    state = hn::IfThenElse (hn::RebindMask (hn::DFromV<VUx>(), step), x, state);
+    return bipolarOf (x);
 }
 
 // One envelope on four lanes. Each lane's stage gives its level a target and a rate; they
@@ -241,7 +254,6 @@ public:
             lfoHold[k] = st.lfoHold[k].v();
         }
         rng = hn::Load (DU(), st.seeds);
-        everyLane = hn::FirstN (DF(), L);
 
         // The one-poles and envelopes that stand still for the whole block are written once.
         pitch = st.pitch.v();
@@ -271,11 +283,6 @@ public:
             enveloping[e] = ! en.stands();
             atStart[e] = en;
         }
-        // The glide's float copy, which the notes see, often holds still while the double
-        // still creeps towards the target.
-        if (gliding)
-            firstPitch = toFloat (pitch + (targetNote - pitch) * glideCoeff);
-        pitchMoved = hn::Not (everyLane);
         // the values that hold still fill their arrays, unless the fill before still stands
         HeldRecords& h = *w.held;
         fillOrWrite (w.pitch, toFloat (pitch), ! gliding, h.pitch);
@@ -336,8 +343,8 @@ public:
         // THUMP bends the pitch by its depth times its level squared, and the level only falls.
         // A bend of at most a quarter of the pitch's unit in the last place rounds away when
         // added to it, so the notes then stand as still as without THUMP.
-        const bool pitchMoves = gliding && any (pitchMoved);
         const VF pitchNow = at (w.pitch, 0);
+        const bool pitchMoves = gliding && floatPitchMoves (pitchNow);
         const VF startThump = st.thump.v();
         const VF bendMax = hn::Abs (c.thumpDepth.v()) * startThump * startThump;
         const bool bendVanishes = every (bendMax <= hn::Abs (pitchNow) * all (0x1p-26f));
@@ -382,8 +389,7 @@ private:
     struct Chains
     {
         VD pitch, glideCoeff, targetNote;
-        VF firstPitch;
-        MF pitchMoved, everyLane, active[2];
+        MF active[2];
         VF lfoHold[2], thump, noise, gate, level[2];
         VU rng;
         VF thumpDecay, gateTarget, gateCoeff, envTarget[2], rate[2];
@@ -396,7 +402,6 @@ private:
             {
                 pitch = pitch + (targetNote - pitch) * glideCoeff;
                 const VF p = toFloat (pitch);
-                pitchMoved = hn::Or (pitchMoved, p != firstPitch);
                 put (pitchOut, i, p);
             }
         }
@@ -424,7 +429,8 @@ private:
             }
 
             // 11. noise, after the LFOs' draws
-            const VF r = drawBipolar (rng, everyLane);
+            rng = xorshift (rng);
+            const VF r = bipolarOf (rng);
             noise = noise + (r - noise) * all (0.45f);
             put (drawOut, i, r);
             put (noiseOut, i, noise);
@@ -452,9 +458,6 @@ private:
         k.pitch = pitch;
         k.glideCoeff = glideCoeff;
         k.targetNote = targetNote;
-        k.firstPitch = firstPitch;
-        k.pitchMoved = pitchMoved;
-        k.everyLane = everyLane;
         k.rng = rng;
         k.thump = thump;
         k.noise = noise;
@@ -489,7 +492,6 @@ private:
     void keepGlide (const Chains& k) noexcept
     {
         pitch = k.pitch;
-        pitchMoved = k.pitchMoved;
     }
 
     void keep (const Chains& k) noexcept
@@ -516,6 +518,22 @@ private:
             h.covered = 0;
     }
 
+    // Whether the glide's float copy, which the notes see, moves off its first sample's value
+    // (it often holds still while the double still creeps towards the target).
+    bool floatPitchMoves (VF first) const noexcept
+    {
+        alignas (16) float four[L];
+        hn::Store (first, DF(), four);
+        const VW x = wideLanes (four);
+        MW moved = hn::FirstN (DW(), 0);
+        int i = 0;
+        for (; i + wideStep() <= numOs; i += wideStep())
+            moved = hn::Or (moved, atW (w.pitch, i) != x);
+        if (i < numOs)
+            moved = hn::Or (moved, hn::And (hn::FirstN (DW(), (std::size_t) ((numOs - i) * L)), atW (w.pitch, i) != x));
+        return ! hn::AllFalse (DW(), moved);
+    }
+
     bool moves (int j) const noexcept { return std::find (moving, moving + numMoving, j) != moving + numMoving; }
     float* levelOut (int e) const noexcept { return e == 0 ? w.fLevel : w.aLevel; }
 
@@ -531,10 +549,7 @@ private:
     LfoLanes lfo[2];
     VF lfoHold[2];
     VU rng;
-    MF everyLane;
     VD pitch, glideCoeff, targetNote;
-    VF firstPitch;
-    MF pitchMoved;
     bool gliding = false, thumping = false, gating = false;
     VF thump, noise, gate, thumpDecay, gateTarget, gateCoeff;
     EnvelopeLanes envelope[2], atStart[2];
