@@ -325,7 +325,8 @@ private:
             putBoth (ka.thumpOut, kb.thumpOut, i, thump);
         }
 
-        const VP r = drawBipolar (rng, hn::FirstN (DP(), 2 * L));
+        rng = xorshift (rng);
+        const VP r = bipolarOf (rng);
         noise = noise + (r - noise) * hn::Set (DP(), 0.45f);
         putBoth (ka.drawOut, kb.drawOut, i, r);
         putBoth (ka.noiseOut, kb.noiseOut, i, noise);
