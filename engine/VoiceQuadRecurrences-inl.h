@@ -165,24 +165,28 @@ struct LfoLanes
     }
 
     // The free phase's next value over every lane; `over` is where it wrapped.
+    template <bool byOne = false>
     HWY_INLINE VD freeStep (MD& over) const noexcept
     {
         const VD p = ph + inc;
         over = p >= one;
-        return select (over, wrapsByOne ? p - one : p - floorD (p), p);
+        return select (over, byOne || wrapsByOne ? p - one : p - floorD (p), p);
     }
 
-    // The sample's phase fraction, and where it calls for a draw.
+    // The sample's phase fraction, and where it calls for a draw. A caller that knows the
+    // mode (`known`, else -1) and that wraps take off one (`byOne`) has them compiled in.
+    template <int known = -1, bool byOne = false>
     HWY_INLINE VF step (MD& draw) noexcept
     {
-        if (mode == freeMode)
+        const Mode m = known >= 0 ? static_cast<Mode> (known) : mode;
+        if (m == freeMode)
         {
-            ph = freeStep (draw);
+            ph = freeStep<byOne> (draw);
             return toFloat (ph);
         }
         const VD sp = start + iD * inc;
         iD = iD + one;
-        if (mode == syncedMode)
+        if (m == syncedMode)
         {
             ph = sp;
             const VD whole = floorD (sp);
@@ -190,11 +194,11 @@ struct LfoLanes
             lastWhole = whole;
             return toFloat (sp - whole);
         }
-        if (mode == mixedMode)
+        if (m == mixedMode)
         {
             // the free lanes' chain runs apart from the synced phase; only the result picks
             MD over;
-            ph = freeStep (over);
+            ph = freeStep<byOne> (over);
             const VD whole = floorD (sp);
             draw = (synced & (whole != lastWhole)) | andNot (synced, over);
             lastWhole = whole;
@@ -297,13 +301,29 @@ public:
     // would be read back and stored again every sample.
     HWY_INLINE void run (int i0, int i1) noexcept
     {
+        // Both LFOs in one of the plain modes (most blocks) take a loop with it compiled in.
+        const bool byOne = lfo[0].wrapsByOne && lfo[1].wrapsByOne;
+        const LfoLanes::Mode m = lfo[0].mode;
+        if (m == lfo[1].mode && m == LfoLanes::syncedMode)
+            runAs<LfoLanes::syncedMode, false> (i0, i1);
+        else if (m == lfo[1].mode && m == LfoLanes::freeMode && byOne)
+            runAs<LfoLanes::freeMode, true> (i0, i1);
+        else if (m == lfo[1].mode && m == LfoLanes::mixedMode && byOne)
+            runAs<LfoLanes::mixedMode, true> (i0, i1);
+        else
+            runAs<-1, false> (i0, i1);
+    }
+
+    template <int known, bool byOne>
+    HWY_INLINE void runAs (int i0, int i1) noexcept
+    {
         LfoLanes l0 = lfo[0], l1 = lfo[1];
         Chains k = chains();
         for (int i = i0; i < i1; ++i)
         {
             MD drawAt[2];
-            put (k.lfoX[0], i, l0.step (drawAt[0]));
-            put (k.lfoX[1], i, l1.step (drawAt[1]));
+            put (k.lfoX[0], i, l0.template step<known, byOne> (drawAt[0]));
+            put (k.lfoX[1], i, l1.template step<known, byOne> (drawAt[1]));
             k.glide (i);
             if (numMoving > 0)
                 smooth (i);
