@@ -21,11 +21,11 @@ using namespace voice;
 // Pass 1: the recurrences that need no oscillator: smoothing, LFO phases and their draws,
 // glide, THUMP, noise, envelopes and the gate smoothing.
 
-// randomBipolar in two steps: the generators' next states, and the values they draw. The
-// division by 8388607.5 is taken as a product in doubles, which costs far less in the sample
-// loop and gives the same bits: the quotient of a whole number below 2^24 lies more than
-// 2^-49 of itself from any midpoint between floats, and the product with the rounded
-// reciprocal comes within 2^-52 of it, so both round to the same float.
+// randomBipolar in two steps: the generators' next states, and the values they draw. A
+// draw v / 8388607.5 for a whole v below 2^24 is v 2^-23 (exact) times 1 / (1 - 2^-24): the
+// factor lifts it by more than half and less than one and a half of its unit in the last
+// place, so for v above 0 the quotient rounds to the float just above v 2^-23, which takes
+// no division. (v = 0 gives the least subnormal, which still draws -1.)
 template <class VUx>
 HWY_INLINE VUx xorshift (VUx x) noexcept
 {
@@ -41,23 +41,8 @@ HWY_INLINE auto bipolarOf (VUx x) noexcept
     const hn::RebindToFloat<decltype (du)> df;
     const hn::RebindToSigned<decltype (du)> di;
     const auto v = hn::ConvertTo (df, hn::BitCast (di, hn::And (x, hn::Set (du, 0xFFFFFFu))));
-    constexpr double reciprocal = 1.0 / 8388607.5;
-    const auto q = [&] {
-        if constexpr (hn::MaxLanes (df) * sizeof (double) <= HWY_MAX_BYTES)
-        {
-            const hn::Rebind<double, decltype (df)> dd;
-            return hn::DemoteTo (df, hn::PromoteTo (dd, v) * hn::Set (dd, reciprocal));
-        }
-        else
-        {
-            const hn::Half<decltype (df)> dh;
-            const hn::Rebind<double, decltype (dh)> dd;
-            const auto lo = hn::DemoteTo (dh, hn::PromoteTo (dd, hn::LowerHalf (dh, v)) * hn::Set (dd, reciprocal));
-            const auto hi = hn::DemoteTo (dh, hn::PromoteTo (dd, hn::UpperHalf (dh, v)) * hn::Set (dd, reciprocal));
-            return hn::Combine (df, hi, lo);
-        }
-    }();
-    return q - hn::Set (df, 1.0f);
+    const auto above = hn::BitCast (du, v * hn::Set (df, 0x1p-23f)) + hn::Set (du, 1u);
+    return hn::BitCast (df, above) - hn::Set (df, 1.0f);
 }
 
 // The generators in `step` step on; the values drawn there (elsewhere meaningless).
