@@ -21,6 +21,39 @@ using namespace voice;
 // Pass 1: the recurrences that need no oscillator: smoothing, LFO phases and their draws,
 // glide, THUMP, noise, envelopes and the gate smoothing.
 
+// randomBipolar in two steps: the generators' next states, and the values they draw. A
+// draw v / 8388607.5 for a whole v below 2^24 is v 2^-23 (exact) times 1 / (1 - 2^-24): the
+// factor lifts it by more than half and less than one and a half of its unit in the last
+// place, so for v above 0 the quotient rounds to the float just above v 2^-23, which takes
+// no division. (v = 0 gives the least subnormal, which still draws -1.)
+template <class VUx>
+HWY_INLINE VUx xorshift (VUx x) noexcept
+{
+    x = hn::Xor (x, hn::ShiftLeft<13> (x));
+    x = hn::Xor (x, hn::ShiftRight<17> (x));
+    return hn::Xor (x, hn::ShiftLeft<5> (x));
+}
+
+template <class VUx>
+HWY_INLINE auto bipolarOf (VUx x) noexcept
+{
+    const hn::DFromV<VUx> du;
+    const hn::RebindToFloat<decltype (du)> df;
+    const hn::RebindToSigned<decltype (du)> di;
+    const auto v = hn::ConvertTo (df, hn::BitCast (di, hn::And (x, hn::Set (du, 0xFFFFFFu))));
+    const auto above = hn::BitCast (du, v * hn::Set (df, 0x1p-23f)) + hn::Set (du, 1u);
+    return hn::BitCast (df, above) - hn::Set (df, 1.0f);
+}
+
+// The generators in `step` step on; the values drawn there (elsewhere meaningless).
+template <class VUx, class M>
+HWY_INLINE auto drawBipolar (VUx& state, M step) noexcept
+{
+    const VUx x = xorshift (state);
+    state = hn::IfThenElse (hn::RebindMask (hn::DFromV<VUx>(), step), x, state);
+    return bipolarOf (x);
+}
+
 // One envelope on four lanes. Each lane's stage gives its level a target and a rate; they
 // are worked out again only when some lane changes stage, which is rare.
 struct EnvelopeLanes
@@ -55,31 +88,6 @@ struct EnvelopeLanes
     {
         const VF l = next();
         return every (l == level) && ! any (changes (l));
-    }
-
-    // Whether some lane's stage would change at one of the levels of its stage held still
-    // (levels[i * L + l], numOs of them), checked over the widest vectors.
-    bool changesWithin (const float* levels, int numOs) const noexcept
-    {
-        alignas (16) float four[4][L];
-        hn::Store (hn::IfThenElseZero (isAttack, all (1.0f)), DF(), four[0]);
-        hn::Store (hn::IfThenElseZero (isDecay, all (1.0f)), DF(), four[1]);
-        hn::Store (hn::IfThenElseZero (isRelease, all (1.0f)), DF(), four[2]);
-        hn::Store (sustain, DF(), four[3]);
-        const VW zero = hn::Zero (DW());
-        const MW attacks = wideLanes (four[0]) > zero, decays = wideLanes (four[1]) > zero;
-        const MW releases = wideLanes (four[2]) > zero;
-        const VW sus = wideLanes (four[3]);
-        MW changed = hn::FirstN (DW(), 0);
-        for (int i = 0; i < numOs; i += wideStep())
-        {
-            const VW l = atW (levels, i);
-            const MW toDecay = hn::And (attacks, l >= wide (1.0f));
-            const MW toSustain = hn::And (decays, hn::Abs (l - sus) < wide (0.0001f));
-            const MW toIdle = hn::And (releases, l < wide (0.00001f));
-            changed = hn::Or (changed, hn::Or (hn::Or (toDecay, toSustain), toIdle));
-        }
-        return ! hn::AllFalse (DW(), changed);
     }
 
     // The sample's level, stage changes included (an idle lane stays at 0).
@@ -142,24 +150,28 @@ struct LfoLanes
     }
 
     // The free phase's next value over every lane; `over` is where it wrapped.
+    template <bool byOne = false>
     HWY_INLINE VD freeStep (MD& over) const noexcept
     {
         const VD p = ph + inc;
         over = p >= one;
-        return select (over, wrapsByOne ? p - one : p - floorD (p), p);
+        return select (over, byOne || wrapsByOne ? p - one : p - floorD (p), p);
     }
 
-    // The sample's phase fraction, and where it calls for a draw.
+    // The sample's phase fraction, and where it calls for a draw. A caller that knows the
+    // mode (`known`, else -1) and that wraps take off one (`byOne`) has them compiled in.
+    template <int known = -1, bool byOne = false>
     HWY_INLINE VF step (MD& draw) noexcept
     {
-        if (mode == freeMode)
+        const Mode m = known >= 0 ? static_cast<Mode> (known) : mode;
+        if (m == freeMode)
         {
-            ph = freeStep (draw);
+            ph = freeStep<byOne> (draw);
             return toFloat (ph);
         }
         const VD sp = start + iD * inc;
         iD = iD + one;
-        if (mode == syncedMode)
+        if (m == syncedMode)
         {
             ph = sp;
             const VD whole = floorD (sp);
@@ -167,11 +179,11 @@ struct LfoLanes
             lastWhole = whole;
             return toFloat (sp - whole);
         }
-        if (mode == mixedMode)
+        if (m == mixedMode)
         {
             // the free lanes' chain runs apart from the synced phase; only the result picks
             MD over;
-            ph = freeStep (over);
+            ph = freeStep<byOne> (over);
             const VD whole = floorD (sp);
             draw = (synced & (whole != lastWhole)) | andNot (synced, over);
             lastWhole = whole;
@@ -231,7 +243,6 @@ public:
             lfoHold[k] = st.lfoHold[k].v();
         }
         rng = hn::Load (DU(), st.seeds);
-        everyLane = hn::FirstN (DF(), L);
 
         // The one-poles and envelopes that stand still for the whole block are written once.
         pitch = st.pitch.v();
@@ -261,11 +272,6 @@ public:
             enveloping[e] = ! en.stands();
             atStart[e] = en;
         }
-        // The glide's float copy, which the notes see, often holds still while the double
-        // still creeps towards the target.
-        if (gliding)
-            firstPitch = toFloat (pitch + (targetNote - pitch) * glideCoeff);
-        pitchMoved = hn::Not (everyLane);
         // the values that hold still fill their arrays, unless the fill before still stands
         HeldRecords& h = *w.held;
         fillOrWrite (w.pitch, toFloat (pitch), ! gliding, h.pitch);
@@ -280,13 +286,29 @@ public:
     // would be read back and stored again every sample.
     HWY_INLINE void run (int i0, int i1) noexcept
     {
+        // Both LFOs in one of the plain modes (most blocks) take a loop with it compiled in.
+        const bool byOne = lfo[0].wrapsByOne && lfo[1].wrapsByOne;
+        const LfoLanes::Mode m = lfo[0].mode;
+        if (m == lfo[1].mode && m == LfoLanes::syncedMode)
+            runAs<LfoLanes::syncedMode, false> (i0, i1);
+        else if (m == lfo[1].mode && m == LfoLanes::freeMode && byOne)
+            runAs<LfoLanes::freeMode, true> (i0, i1);
+        else if (m == lfo[1].mode && m == LfoLanes::mixedMode && byOne)
+            runAs<LfoLanes::mixedMode, true> (i0, i1);
+        else
+            runAs<-1, false> (i0, i1);
+    }
+
+    template <int known, bool byOne>
+    HWY_INLINE void runAs (int i0, int i1) noexcept
+    {
         LfoLanes l0 = lfo[0], l1 = lfo[1];
         Chains k = chains();
         for (int i = i0; i < i1; ++i)
         {
             MD drawAt[2];
-            put (k.lfoX[0], i, l0.step (drawAt[0]));
-            put (k.lfoX[1], i, l1.step (drawAt[1]));
+            put (k.lfoX[0], i, l0.template step<known, byOne> (drawAt[0]));
+            put (k.lfoX[1], i, l1.template step<known, byOne> (drawAt[1]));
             k.glide (i);
             if (numMoving > 0)
                 smooth (i);
@@ -326,18 +348,20 @@ public:
         // THUMP bends the pitch by its depth times its level squared, and the level only falls.
         // A bend of at most a quarter of the pitch's unit in the last place rounds away when
         // added to it, so the notes then stand as still as without THUMP.
-        const bool pitchMoves = gliding && any (pitchMoved);
         const VF pitchNow = at (w.pitch, 0);
+        const bool pitchMoves = gliding && floatPitchMoves (pitchNow);
         const VF startThump = st.thump.v();
         const VF bendMax = hn::Abs (c.thumpDepth.v()) * startThump * startThump;
         const bool bendVanishes = every (bendMax <= hn::Abs (pitchNow) * all (0x1p-26f));
         st.pitchStill = ! pitchMoves && (! thumping || bendVanishes);
 
-        // The envelopes ran as if no stage changed; the levels are checked for a change over
-        // the whole block at once, and run again with the changes where one came.
+        // The envelopes ran as if no stage changed, and run again with the changes where one
+        // came. A stage's level moves towards its target without passing it by more than a
+        // rounding (its rate lies in 0..1), so once a change is due it stays due: the block's
+        // last level tells whether one came.
         for (int e = 0; e < 2; ++e)
         {
-            if (enveloping[e] && envelope[e].changesWithin (levelOut (e), numOs))
+            if (enveloping[e] && any (envelope[e].changes (envelope[e].level)))
             {
                 envelope[e] = atStart[e];
                 for (int i = 0; i < numOs; ++i)
@@ -370,8 +394,7 @@ private:
     struct Chains
     {
         VD pitch, glideCoeff, targetNote;
-        VF firstPitch;
-        MF pitchMoved, everyLane, active[2];
+        MF active[2];
         VF lfoHold[2], thump, noise, gate, level[2];
         VU rng;
         VF thumpDecay, gateTarget, gateCoeff, envTarget[2], rate[2];
@@ -384,7 +407,6 @@ private:
             {
                 pitch = pitch + (targetNote - pitch) * glideCoeff;
                 const VF p = toFloat (pitch);
-                pitchMoved = hn::Or (pitchMoved, p != firstPitch);
                 put (pitchOut, i, p);
             }
         }
@@ -398,7 +420,7 @@ private:
                 if (any (drawAt[k]))
                 {
                     const MF m = toFloatMask (drawAt[k]);
-                    lfoHold[k] = select (m, randomBipolar (rng, m), lfoHold[k]);
+                    lfoHold[k] = select (m, drawBipolar (rng, m), lfoHold[k]);
                 }
                 if (hold[k])
                     put (lfoHoldOut[k], i, lfoHold[k]);
@@ -412,7 +434,8 @@ private:
             }
 
             // 11. noise, after the LFOs' draws
-            const VF r = randomBipolar (rng, everyLane);
+            rng = xorshift (rng);
+            const VF r = bipolarOf (rng);
             noise = noise + (r - noise) * all (0.45f);
             put (drawOut, i, r);
             put (noiseOut, i, noise);
@@ -440,9 +463,6 @@ private:
         k.pitch = pitch;
         k.glideCoeff = glideCoeff;
         k.targetNote = targetNote;
-        k.firstPitch = firstPitch;
-        k.pitchMoved = pitchMoved;
-        k.everyLane = everyLane;
         k.rng = rng;
         k.thump = thump;
         k.noise = noise;
@@ -477,7 +497,6 @@ private:
     void keepGlide (const Chains& k) noexcept
     {
         pitch = k.pitch;
-        pitchMoved = k.pitchMoved;
     }
 
     void keep (const Chains& k) noexcept
@@ -504,6 +523,22 @@ private:
             h.covered = 0;
     }
 
+    // Whether the glide's float copy, which the notes see, moves off its first sample's value
+    // (it often holds still while the double still creeps towards the target).
+    bool floatPitchMoves (VF first) const noexcept
+    {
+        alignas (16) float four[L];
+        hn::Store (first, DF(), four);
+        const VW x = wideLanes (four);
+        MW moved = hn::FirstN (DW(), 0);
+        int i = 0;
+        for (; i + wideStep() <= numOs; i += wideStep())
+            moved = hn::Or (moved, atW (w.pitch, i) != x);
+        if (i < numOs)
+            moved = hn::Or (moved, hn::And (hn::FirstN (DW(), (std::size_t) ((numOs - i) * L)), atW (w.pitch, i) != x));
+        return ! hn::AllFalse (DW(), moved);
+    }
+
     bool moves (int j) const noexcept { return std::find (moving, moving + numMoving, j) != moving + numMoving; }
     float* levelOut (int e) const noexcept { return e == 0 ? w.fLevel : w.aLevel; }
 
@@ -519,10 +554,7 @@ private:
     LfoLanes lfo[2];
     VF lfoHold[2];
     VU rng;
-    MF everyLane;
     VD pitch, glideCoeff, targetNote;
-    VF firstPitch;
-    MF pitchMoved;
     bool gliding = false, thumping = false, gating = false;
     VF thump, noise, gate, thumpDecay, gateTarget, gateCoeff;
     EnvelopeLanes envelope[2], atStart[2];

@@ -312,7 +312,7 @@ private:
         for (int k = 0; k < 2; ++k)
         {
             if (any (drawAt[k]))
-                lfoHold[k] = hn::IfThenElse (drawAt[k], randomBipolar (rng, drawAt[k]), lfoHold[k]);
+                lfoHold[k] = hn::IfThenElse (drawAt[k], drawBipolar (rng, drawAt[k]), lfoHold[k]);
             if (holdA[k])
                 put (ka.lfoHoldOut[k], i, lowOf (lfoHold[k]));
             if (holdB[k])
@@ -325,7 +325,8 @@ private:
             putBoth (ka.thumpOut, kb.thumpOut, i, thump);
         }
 
-        const VP r = randomBipolar (rng, hn::FirstN (DP(), 2 * L));
+        rng = xorshift (rng);
+        const VP r = bipolarOf (rng);
         noise = noise + (r - noise) * hn::Set (DP(), 0.45f);
         putBoth (ka.drawOut, kb.drawOut, i, r);
         putBoth (ka.noiseOut, kb.noiseOut, i, noise);
