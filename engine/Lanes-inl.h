@@ -156,22 +156,39 @@ inline V sinQuarterTurns (V y) noexcept
     return hn::IfThenElseZero (hn::Abs (y) < splat (y, 1.0e9f), signedS);
 }
 
-// dsp::randomBipolar on a vector of generators (four lanes, or the eight of two quads):
-// advances the lanes in `step` and returns the values drawn there (the other lanes' values
-// are meaningless).
-template <class VUx, class M>
-inline auto randomBipolar (VUx& state, M step) noexcept
+// dsp::randomBipolar on a vector of generators (four lanes, or the eight of two quads), in
+// two steps: the generators' next states, and the values they draw. A draw v / 8388607.5
+// for a whole v below 2^24 is v 2^-23 (exact) times 1 / (1 - 2^-24): the factor lifts it by
+// more than half and less than one and a half of its unit in the last place, so for v above
+// 0 the quotient rounds to the float just above v 2^-23, which takes no division. (v = 0
+// gives the least subnormal, which still draws -1.)
+template <class VUx>
+inline VUx xorshift (VUx x) noexcept
+{
+    x = hn::Xor (x, hn::ShiftLeft<13> (x));
+    x = hn::Xor (x, hn::ShiftRight<17> (x));
+    return hn::Xor (x, hn::ShiftLeft<5> (x));
+}
+
+template <class VUx>
+inline auto bipolarOf (VUx x) noexcept
 {
     const hn::DFromV<VUx> du;
     const hn::RebindToFloat<decltype (du)> df;
     const hn::RebindToSigned<decltype (du)> di;
-    VUx x = state;
-    x = hn::Xor (x, hn::ShiftLeft<13> (x));
-    x = hn::Xor (x, hn::ShiftRight<17> (x));
-    x = hn::Xor (x, hn::ShiftLeft<5> (x));
-    state = hn::IfThenElse (hn::RebindMask (du, step), x, state);
     const auto v = hn::ConvertTo (df, hn::BitCast (di, hn::And (x, hn::Set (du, 0xFFFFFFu))));
-    return v / hn::Set (df, 8388607.5f) - hn::Set (df, 1.0f);
+    const auto above = hn::BitCast (du, v * hn::Set (df, 0x1p-23f)) + hn::Set (du, 1u);
+    return hn::BitCast (df, above) - hn::Set (df, 1.0f);
+}
+
+// The generators in `step` step on; the values drawn there (the other lanes' values are
+// meaningless).
+template <class VUx, class M>
+inline auto randomBipolar (VUx& state, M step) noexcept
+{
+    const VUx x = xorshift (state);
+    state = hn::IfThenElse (hn::RebindMask (hn::DFromV<VUx>(), step), x, state);
+    return bipolarOf (x);
 }
 
 // A power of two p with x * p in 0.5..1 for positive normal x: scaling by it is exact.

@@ -21,39 +21,6 @@ using namespace voice;
 // Pass 1: the recurrences that need no oscillator: smoothing, LFO phases and their draws,
 // glide, THUMP, noise, envelopes and the gate smoothing.
 
-// randomBipolar in two steps: the generators' next states, and the values they draw. A
-// draw v / 8388607.5 for a whole v below 2^24 is v 2^-23 (exact) times 1 / (1 - 2^-24): the
-// factor lifts it by more than half and less than one and a half of its unit in the last
-// place, so for v above 0 the quotient rounds to the float just above v 2^-23, which takes
-// no division. (v = 0 gives the least subnormal, which still draws -1.)
-template <class VUx>
-HWY_INLINE VUx xorshift (VUx x) noexcept
-{
-    x = hn::Xor (x, hn::ShiftLeft<13> (x));
-    x = hn::Xor (x, hn::ShiftRight<17> (x));
-    return hn::Xor (x, hn::ShiftLeft<5> (x));
-}
-
-template <class VUx>
-HWY_INLINE auto bipolarOf (VUx x) noexcept
-{
-    const hn::DFromV<VUx> du;
-    const hn::RebindToFloat<decltype (du)> df;
-    const hn::RebindToSigned<decltype (du)> di;
-    const auto v = hn::ConvertTo (df, hn::BitCast (di, hn::And (x, hn::Set (du, 0xFFFFFFu))));
-    const auto above = hn::BitCast (du, v * hn::Set (df, 0x1p-23f)) + hn::Set (du, 1u);
-    return hn::BitCast (df, above) - hn::Set (df, 1.0f);
-}
-
-// The generators in `step` step on; the values drawn there (elsewhere meaningless).
-template <class VUx, class M>
-HWY_INLINE auto drawBipolar (VUx& state, M step) noexcept
-{
-    const VUx x = xorshift (state);
-    state = hn::IfThenElse (hn::RebindMask (hn::DFromV<VUx>(), step), x, state);
-    return bipolarOf (x);
-}
-
 // One envelope on four lanes. Each lane's stage gives its level a target and a rate; they
 // are worked out again only when some lane changes stage, which is rare.
 struct EnvelopeLanes
@@ -420,7 +387,7 @@ private:
                 if (any (drawAt[k]))
                 {
                     const MF m = toFloatMask (drawAt[k]);
-                    lfoHold[k] = select (m, drawBipolar (rng, m), lfoHold[k]);
+                    lfoHold[k] = select (m, randomBipolar (rng, m), lfoHold[k]);
                 }
                 if (hold[k])
                     put (lfoHoldOut[k], i, lfoHold[k]);

@@ -312,7 +312,7 @@ private:
         for (int k = 0; k < 2; ++k)
         {
             if (any (drawAt[k]))
-                lfoHold[k] = hn::IfThenElse (drawAt[k], drawBipolar (rng, drawAt[k]), lfoHold[k]);
+                lfoHold[k] = hn::IfThenElse (drawAt[k], randomBipolar (rng, drawAt[k]), lfoHold[k]);
             if (holdA[k])
                 put (ka.lfoHoldOut[k], i, lowOf (lfoHold[k]));
             if (holdB[k])
