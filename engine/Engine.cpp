@@ -354,6 +354,13 @@ bool Engine::beginSubBlock (const Values& values, BlockRun& run) noexcept
 
 void Engine::endSubBlock (const Values& values, BlockRun& run) noexcept
 {
+    mixSubBlock (values);
+    finishSubBlock (values, run);
+    closeSubBlock (run);
+}
+
+void Engine::mixSubBlock (const Values& values) noexcept
+{
     mixVoices (values);
 
     for (auto& lane : lanes)
@@ -361,9 +368,16 @@ void Engine::endSubBlock (const Values& values, BlockRun& run) noexcept
         lane.trigFlash *= flashDecay;
         lane.accentFlash *= flashDecay;
     }
+}
 
+void Engine::finishSubBlock (const Values& values, const BlockRun& run) noexcept
+{
     const auto& clock = run.clock;
     mixer.finishBlock (values.data(), clock.tempo, static_cast<int> (clock.beatsPerBar), aheadL, aheadR, subBlock);
+}
+
+void Engine::closeSubBlock (BlockRun& run) noexcept
+{
     aheadStart = 0;
     aheadCount = subBlock;
     ++subBlocksDone;

@@ -231,6 +231,13 @@ struct Engine
     // voices' set-up (false: the block is done), the voices render, endSubBlock mixes.
     bool beginSubBlock (const Values& values, BlockRun& run) noexcept;
     void endSubBlock (const Values& values, BlockRun& run) noexcept;
+    // endSubBlock in three steps, so that two engines can run their effects together: the
+    // voices into the mixer (mixSubBlock), the mixer's effects and master chain into the
+    // sub-block's samples (finishSubBlock, or Mixer::finishPair for two engines), then the
+    // samples into the block and the clock on (closeSubBlock).
+    void mixSubBlock (const Values& values) noexcept;
+    void finishSubBlock (const Values& values, const BlockRun& run) noexcept;
+    void closeSubBlock (BlockRun& run) noexcept;
     void endBlock (const Values& values, const BlockRun& run) noexcept;
     int takeAhead (float* left, float* right, int n) noexcept;
     void publishDisplay (const Values& values, const BlockClock& clock, double endPpq) noexcept;

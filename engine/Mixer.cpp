@@ -417,9 +417,7 @@ double Mixer::echoDelayFor (float echoTime, double bpm, int beatsPerBar) noexcep
     return d.samples;
 }
 
-template <typename Effect, typename Params>
-bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL, const float* inR,
-                         bool on, float& fade, int n)
+inline bool Mixer::openEffect (bool on, float& fade, int n) noexcept
 {
     if (fade < 0.0f)
         fade = on ? 1.0f : 0.0f;
@@ -434,8 +432,13 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
         clear (fxR.data(), n);
         fxDirty = n < maxBlock;
     }
+    return true;
+}
+
+template <typename Effect>
+inline bool Mixer::closeEffect (Effect& effect, bool silent, bool on, float& fade, int n) noexcept
+{
     // an effect that passes silence over adds nothing to the scratch bus
-    const bool silent = effect.process (inL, inR, fxL.data(), fxR.data(), n, params);
     fxDirty = fxDirty || ! silent;
 
     float* const mL = mixL.data();
@@ -467,11 +470,23 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
     return anyNonFinite (fxL.data(), fxR.data(), n);
 }
 
-void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float* outL, float* outR, int n)
+template <typename Effect, typename Params>
+inline bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL, const float* inR,
+                                bool on, float& fade, int n)
+{
+    if (! openEffect (on, fade, n))
+        return false;
+    const bool silent = effect.process (inL, inR, fxL.data(), fxR.data(), n, params);
+    return closeEffect (effect, silent, on, fade, n);
+}
+
+inline bool Mixer::startFinish (const float* values, double bpm, int beatsPerBar, const float* outL, int n,
+                                Finishing& f) noexcept
 {
     n = std::min (n, maxBlock);
     if (n <= 0 || outL == nullptr)
-        return;
+        return false;
+    f.n = n;
 
     float* const mL = mixL.data();
     float* const mR = mixR.data();
@@ -506,12 +521,12 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
         scrub (spaceSendR.data(), n);
     }
     // sends that hold nothing go in as silence (null), which the effects see without a look
-    const float* const echoInL = sendsDirty ? echoSendL.data() : nullptr;
-    const float* const echoInR = sendsDirty ? echoSendR.data() : nullptr;
-    const float* const spaceInL = sendsDirty ? spaceSendL.data() : nullptr;
-    const float* const spaceInR = sendsDirty ? spaceSendR.data() : nullptr;
+    f.echoIn[0] = sendsDirty ? echoSendL.data() : nullptr;
+    f.echoIn[1] = sendsDirty ? echoSendR.data() : nullptr;
+    f.spaceIn[0] = sendsDirty ? spaceSendL.data() : nullptr;
+    f.spaceIn[1] = sendsDirty ? spaceSendR.data() : nullptr;
 
-    vesk::TapeEcho::Params ep;
+    vesk::TapeEcho::Params& ep = f.echo;
     ep.time = echoDelayFor (values[kEchoTime], bpm, beatsPerBar);
     ep.feedback = values[kEchoFeedback];
     ep.tone = 4200.0f;
@@ -519,9 +534,9 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     ep.pingPong = false;
     ep.level = values[kEchoLevel];
     ep.type = static_cast<int> (dsp::clamp (values[kEchoType], -1.0f, 100.0f));
-    const bool echoBad = runWithFade (echo, ep, echoInL, echoInR, values[kEchoOn] > 0.5f, echoFade, n);
+    f.echoOn = values[kEchoOn] > 0.5f;
 
-    vesk::SpaceReverb::Params sp;
+    vesk::SpaceReverb::Params& sp = f.space;
     sp.size = values[kSpaceSize];
     sp.decay = values[kSpaceDecay];
     sp.damping = 0.5f;
@@ -529,8 +544,13 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     sp.freeze = false;
     sp.level = values[kSpaceLevel];
     sp.type = static_cast<int> (dsp::clamp (values[kSpaceType], -1.0f, 100.0f));
-    const bool spaceBad = runWithFade (space, sp, spaceInL, spaceInR, values[kSpaceOn] > 0.5f, spaceFade, n);
+    f.spaceOn = values[kSpaceOn] > 0.5f;
+    return true;
+}
 
+inline void Mixer::endFinish (const float* values, float* outL, float* outR, const Finishing& f) noexcept
+{
+    const int n = f.n;
     const float out = values[kOutput];
     if (out != lastOutput)
     {
@@ -542,7 +562,7 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     if (widthAmount < 0.0f)
         widthAmount = width;
 
-    if (! (echoBad || spaceBad) && passSilence (g, width, outL, outR, n))
+    if (! (f.echoBad || f.spaceBad) && passSilence (g, width, outL, outR, n))
         return;
 
     float peak = 0.0f;
@@ -552,10 +572,57 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     outputPeak = std::max (peak, peakDecay * outputPeak);
 
     // An effect that put out a non-finite sample starts over empty.
-    if (echoBad)
+    if (f.echoBad)
         clearEcho();
-    if (spaceBad)
+    if (f.spaceBad)
         space.reset();
+}
+
+void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float* outL, float* outR, int n)
+{
+    Finishing f;
+    if (! startFinish (values, bpm, beatsPerBar, outL, n, f))
+        return;
+    f.echoBad = runWithFade (echo, f.echo, f.echoIn[0], f.echoIn[1], f.echoOn, echoFade, f.n);
+    f.spaceBad = runWithFade (space, f.space, f.spaceIn[0], f.spaceIn[1], f.spaceOn, spaceFade, f.n);
+    endFinish (values, outL, outR, f);
+}
+
+void Mixer::finishPair (Mixer& a, const float* aValues, double aBpm, int aBeatsPerBar, float* aOutL, float* aOutR,
+                        Mixer& b, const float* bValues, double bBpm, int bBeatsPerBar, float* bOutL, float* bOutR, int n)
+{
+    Finishing fa, fb;
+    const bool aRuns = a.startFinish (aValues, aBpm, aBeatsPerBar, aOutL, n, fa);
+    const bool bRuns = b.startFinish (bValues, bBpm, bBeatsPerBar, bOutL, n, fb);
+
+    // Each mixer's echo into its own scratch bus; the echoes take both calls at once.
+    const bool aEcho = aRuns && a.openEffect (fa.echoOn, a.echoFade, fa.n);
+    const bool bEcho = bRuns && b.openEffect (fb.echoOn, b.echoFade, fb.n);
+    bool aSilent = false, bSilent = false;
+    if (aEcho && bEcho && fa.n == fb.n)
+        vesk::TapeEcho::processPair (a.echo, fa.echoIn[0], fa.echoIn[1], a.fxL.data(), a.fxR.data(), fa.echo, aSilent, b.echo,
+                                     fb.echoIn[0], fb.echoIn[1], b.fxL.data(), b.fxR.data(), fb.echo, bSilent, fa.n);
+    else
+    {
+        if (aEcho)
+            aSilent = a.echo.process (fa.echoIn[0], fa.echoIn[1], a.fxL.data(), a.fxR.data(), fa.n, fa.echo);
+        if (bEcho)
+            bSilent = b.echo.process (fb.echoIn[0], fb.echoIn[1], b.fxL.data(), b.fxR.data(), fb.n, fb.echo);
+    }
+    if (aEcho)
+        fa.echoBad = a.closeEffect (a.echo, aSilent, fa.echoOn, a.echoFade, fa.n);
+    if (bEcho)
+        fb.echoBad = b.closeEffect (b.echo, bSilent, fb.echoOn, b.echoFade, fb.n);
+
+    if (aRuns)
+        fa.spaceBad = a.runWithFade (a.space, fa.space, fa.spaceIn[0], fa.spaceIn[1], fa.spaceOn, a.spaceFade, fa.n);
+    if (bRuns)
+        fb.spaceBad = b.runWithFade (b.space, fb.space, fb.spaceIn[0], fb.spaceIn[1], fb.spaceOn, b.spaceFade, fb.n);
+
+    if (aRuns)
+        a.endFinish (aValues, aOutL, aOutR, fa);
+    if (bRuns)
+        b.endFinish (bValues, bOutL, bOutR, fb);
 }
 
 float Mixer::runMaster (float g, float width, float* outL, float* outR, int from, int n) noexcept
