@@ -346,11 +346,122 @@ inline void writeFrames (float* mem, int h, int i, const float* into, int count)
     }
 }
 
-// One call of the loop as steps over its pieces, so that two echoes can run theirs side by
-// side (TapeEchoPair-inl.h): a piece's feed, delays and reads (beginPiece); where no read
-// needs a frame the piece writes, the reads and filters (filterApart) and the feedback into
-// the memories (writeApart), else all of it one sample after another (runOneByOne); the
-// piece's output (endPiece); the states back (end).
+void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, const float* inR, float* outL, float* outR,
+              int n) noexcept
+{
+    const D2 d;
+    const DP dp;
+    const int h = s.length, step = static_cast<int> (hn::Lanes (dp));
+    float* const mem = s.memory.data();
+    Wobble wobble (s, b);
+    const bool bucket = b.type == TapeEcho::bucket;
+    const V2 g = pair (b.g), lowCut = pair (b.lowCut);
+    alignas (16) float state[2];
+    auto loadPair = [&] (float l, float r) {
+        state[0] = l;
+        state[1] = r;
+        return hn::Load (d, state);
+    };
+    Filters filters { loadPair (s.toneL, s.toneR), loadPair (s.tone2L, s.tone2R), loadPair (s.lowCutL, s.lowCutR) };
+    auto written = hn::Zero (hn::RebindToUnsigned<DP>());
+    // with the delay at rest the reverse window holds still
+    const double restWindow = std::max (s.delay, 64.0), restStep = 1.0 / restWindow;
+
+    Reads reads;
+    double delay[piece + 8], phase[piece + 8];
+    alignas (64) float feed[2 * piece], wet[2 * piece], e[2 * piece], hp[2 * piece], into[2 * piece];
+    // a piece never goes round the memory (which only a rate of a few hertz makes that short)
+    const int longest = std::min (piece, h - 8);
+    for (int done = 0; done < n; done += longest)
+    {
+        const int count = std::min (longest, n - done);
+        // the passes run over whole vectors: a short piece's tail holds zeros
+        const int floats = (2 * count + step - 1) / step * step;
+        for (float* buffer : { feed, e, hp, into })
+            std::fill (buffer + 2 * count, buffer + floats, 0.0f);
+        // adding -0 leaves any float as it is: the right memory takes only the feedback
+        for (int j = 0; j < count; ++j)
+        {
+            const float sL = inL != nullptr ? inL[done + j] : 0.0f, sR = inR != nullptr ? inR[done + j] : 0.0f;
+            feed[2 * j] = b.pingPong ? (sL + sR) * 0.5f : sL;
+            feed[2 * j + 1] = b.pingPong ? -0.0f : sR;
+        }
+        const int start = s.writeIndex;
+        advance (s, b, wobble, restWindow, restStep, delay, phase, count);
+        if (place (b, h, start, delay, phase, reads, count))
+        {
+            // the reads of later samples go on while the filters wait on earlier ones; with one
+            // head, two samples read at once
+            int j = 0;
+            if (b.type != TapeEcho::reverse)
+                for (; j + 1 < count; j += 2)
+                {
+                    const hn::Half<DF> dh;
+                    const VF both = catmullRomTwice (mem + reads.at[j], reads.f[j], mem + reads.at[j + 1], reads.f[j + 1]);
+                    hn::StoreU (both, DF(), e + 2 * j);
+                    hn::Store (filters.next (b, hn::LowerHalf (dh, both), g, lowCut), d, hp + 2 * j);
+                    hn::Store (filters.next (b, hn::UpperHalf (dh, both), g, lowCut), d, hp + 2 * j + 2);
+                }
+            for (; j < count; ++j)
+            {
+                const V2 wetNow = readAt (mem, b, reads, j);
+                hn::Store (wetNow, d, e + 2 * j);
+                hn::Store (filters.next (b, wetNow, g, lowCut), d, hp + 2 * j);
+            }
+            for (int o = 0; o < floats; o += step)
+                hn::Store (hn::Load (dp, feed + o) + shape (dp, b, hn::Load (dp, hp + o)), dp, into + o);
+            writeFrames (mem, h, start, into, count);
+            s.writeIndex = start + count >= h ? start + count - h : start + count;
+        }
+        else // a read needs what an earlier sample of the piece writes: one sample after another
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                const V2 wetNow = readAt (mem, b, reads, j);
+                const V2 high = filters.next (b, wetNow, g, lowCut);
+                hn::Store (wetNow, d, e + 2 * j);
+                hn::Store (high, d, hp + 2 * j);
+                hn::Store (hn::Load (d, feed + 2 * j) + shape (d, b, high), d, into + 2 * j);
+                const int i = s.writeIndex;
+                writeFrame (mem, h, i, into[2 * j], into[2 * j + 1]);
+                s.writeIndex = i + 1 == h ? 0 : i + 1;
+            }
+        }
+        const VP level = hn::Set (dp, b.level);
+        for (int o = 0; o < floats; o += step)
+        {
+            written = hn::Or (written, hn::BitCast (hn::RebindToUnsigned<DP>(), hn::Load (dp, into + o)));
+            hn::Store (hn::Load (dp, bucket ? hp + o : e + o) * level, dp, wet + o);
+        }
+        for (int j = 0; j < count; ++j)
+        {
+            outL[done + j] += wet[2 * j];
+            outR[done + j] += wet[2 * j + 1];
+        }
+    }
+    hn::Store (filters.tone, d, state);
+    s.toneL = state[0];
+    s.toneR = state[1];
+    hn::Store (filters.tone2, d, state);
+    s.tone2L = state[0];
+    s.tone2R = state[1];
+    hn::Store (filters.low, d, state);
+    s.lowCutL = state[0];
+    s.lowCutR = state[1];
+    alignas (64) std::uint32_t bits[16];
+    hn::Store (written, hn::RebindToUnsigned<DP>(), bits);
+    s.written = 0;
+    for (int o = 0; o < step; ++o)
+        s.written |= bits[o];
+}
+
+// runEcho's call as steps over its pieces, so that two echoes can run theirs side by side
+// (TapeEchoPair-inl.h): a piece's feed and write index (feedPiece), its delays (advance) and
+// reads (placePiece); where no read needs a frame the piece writes, the reads and filters
+// (filterApart) and the feedback into the memories (writeApart), else all of it one sample
+// after another (runOneByOne); the piece's output (endPiece); the states back (end). The
+// same operations in the same order as runEcho, which keeps its own loop: its locals the
+// compiler holds in registers better than these members.
 struct EchoRun
 {
     TapeEcho::State& s;
@@ -422,6 +533,9 @@ struct EchoRun
     HWY_INLINE void filterFrom (int j, Filters& f) noexcept
     {
         const D2 d;
+        // in locals, which the stores cannot touch
+        const V2 g = this->g, lowCut = this->lowCut;
+        const float* const mem = this->mem;
         if (b.type != TapeEcho::reverse)
             for (; j + 1 < count; j += 2)
             {
@@ -458,6 +572,8 @@ struct EchoRun
     HWY_INLINE void runOneByOne() noexcept
     {
         const D2 d;
+        const V2 g = this->g, lowCut = this->lowCut;
+        float* const mem = this->mem;
         Filters f = filters;
         for (int j = 0; j < count; ++j)
         {
@@ -510,26 +626,6 @@ struct EchoRun
     }
 };
 
-void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, const float* inR, float* outL, float* outR,
-              int n) noexcept
-{
-    EchoRun run (s, b, inL, inR, outL, outR);
-    const int longest = run.longest();
-    for (int done = 0; done < n; done += longest)
-    {
-        run.feedPiece (done, std::min (longest, n - done));
-        advance (s, b, run.wobble, run.restWindow, run.restStep, run.delay, run.phase, run.count);
-        if (run.placePiece())
-        {
-            run.filterApart();
-            run.writeApart();
-        }
-        else
-            run.runOneByOne();
-        run.endPiece (done);
-    }
-    run.end();
-}
 #endif
 } // namespace
 } // namespace vesk::HWY_NAMESPACE
