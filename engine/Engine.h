@@ -52,8 +52,8 @@ struct Engine
 
     // The two engines of a crossing, each giving what its own process gives when `main`
     // renders its block first and `crossing` after it, but walked sub-block by sub-block
-    // together so that both quads' voices render in one VoiceQuad::renderPair. Audio
-    // thread only; never locks, waits or allocates.
+    // together so that both quads' voices render in one VoiceQuad::renderPair and both
+    // echoes run in one Mixer::finishPair. Audio thread only; never locks, waits or allocates.
     static void processPair (Engine& main, const Values& mainValues, juce::AudioBuffer<float>& mainBuffer,
                              Engine& crossing, const Values& crossingValues, juce::AudioBuffer<float>& crossingBuffer,
                              const juce::MidiBuffer& midi, const Transport& transport);

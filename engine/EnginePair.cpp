@@ -47,8 +47,8 @@ void Engine::processPair (Engine& main, const Values& mainValues, juce::AudioBuf
             crossing.renderQuad();
         }
 
-        // Each engine's mix, then both effects and master chains at once, then each one's
-        // samples into its block.
+        // Each engine's mix, then both mixers' effects and master chains (the two echoes in
+        // one call), then each one's samples into its block.
         if (mainMore)
             main.mixSubBlock (mainValues);
         if (crossingMore)
