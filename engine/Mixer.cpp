@@ -417,7 +417,8 @@ double Mixer::echoDelayFor (float echoTime, double bpm, int beatsPerBar) noexcep
     return d.samples;
 }
 
-inline bool Mixer::openEffect (bool on, float& fade, int n) noexcept
+// finishBlock's stages, whole in it (and in finishPair), as they were before the split.
+[[gnu::always_inline]] inline bool Mixer::openEffect (bool on, float& fade, int n) noexcept
 {
     if (fade < 0.0f)
         fade = on ? 1.0f : 0.0f;
@@ -436,7 +437,7 @@ inline bool Mixer::openEffect (bool on, float& fade, int n) noexcept
 }
 
 template <typename Effect>
-inline bool Mixer::closeEffect (Effect& effect, bool silent, bool on, float& fade, int n) noexcept
+[[gnu::always_inline]] inline bool Mixer::closeEffect (Effect& effect, bool silent, bool on, float& fade, int n) noexcept
 {
     // an effect that passes silence over adds nothing to the scratch bus
     fxDirty = fxDirty || ! silent;
@@ -471,7 +472,7 @@ inline bool Mixer::closeEffect (Effect& effect, bool silent, bool on, float& fad
 }
 
 template <typename Effect, typename Params>
-inline bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL, const float* inR,
+[[gnu::always_inline]] inline bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL, const float* inR,
                                 bool on, float& fade, int n)
 {
     if (! openEffect (on, fade, n))
@@ -480,8 +481,9 @@ inline bool Mixer::runWithFade (Effect& effect, const Params& params, const floa
     return closeEffect (effect, silent, on, fade, n);
 }
 
-inline bool Mixer::startFinish (const float* values, double bpm, int beatsPerBar, const float* outL, int n,
-                                Finishing& f) noexcept
+[[gnu::always_inline]] inline bool Mixer::startFinish (const float* values, double bpm, int beatsPerBar, const float* outL, int n,
+                                                      Finishing& f, vesk::TapeEcho::Params& ep,
+                                                      vesk::SpaceReverb::Params& sp) noexcept
 {
     n = std::min (n, maxBlock);
     if (n <= 0 || outL == nullptr)
@@ -526,7 +528,6 @@ inline bool Mixer::startFinish (const float* values, double bpm, int beatsPerBar
     f.spaceIn[0] = sendsDirty ? spaceSendL.data() : nullptr;
     f.spaceIn[1] = sendsDirty ? spaceSendR.data() : nullptr;
 
-    vesk::TapeEcho::Params& ep = f.echo;
     ep.time = echoDelayFor (values[kEchoTime], bpm, beatsPerBar);
     ep.feedback = values[kEchoFeedback];
     ep.tone = 4200.0f;
@@ -535,8 +536,8 @@ inline bool Mixer::startFinish (const float* values, double bpm, int beatsPerBar
     ep.level = values[kEchoLevel];
     ep.type = static_cast<int> (dsp::clamp (values[kEchoType], -1.0f, 100.0f));
     f.echoOn = values[kEchoOn] > 0.5f;
+    f.echoBad = false;
 
-    vesk::SpaceReverb::Params& sp = f.space;
     sp.size = values[kSpaceSize];
     sp.decay = values[kSpaceDecay];
     sp.damping = 0.5f;
@@ -545,10 +546,11 @@ inline bool Mixer::startFinish (const float* values, double bpm, int beatsPerBar
     sp.level = values[kSpaceLevel];
     sp.type = static_cast<int> (dsp::clamp (values[kSpaceType], -1.0f, 100.0f));
     f.spaceOn = values[kSpaceOn] > 0.5f;
+    f.spaceBad = false;
     return true;
 }
 
-inline void Mixer::endFinish (const float* values, float* outL, float* outR, const Finishing& f) noexcept
+[[gnu::always_inline]] inline void Mixer::endFinish (const float* values, float* outL, float* outR, const Finishing& f) noexcept
 {
     const int n = f.n;
     const float out = values[kOutput];
@@ -581,33 +583,37 @@ inline void Mixer::endFinish (const float* values, float* outL, float* outR, con
 void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float* outL, float* outR, int n)
 {
     Finishing f;
-    if (! startFinish (values, bpm, beatsPerBar, outL, n, f))
+    vesk::TapeEcho::Params ep;
+    vesk::SpaceReverb::Params sp;
+    if (! startFinish (values, bpm, beatsPerBar, outL, n, f, ep, sp))
         return;
-    f.echoBad = runWithFade (echo, f.echo, f.echoIn[0], f.echoIn[1], f.echoOn, echoFade, f.n);
-    f.spaceBad = runWithFade (space, f.space, f.spaceIn[0], f.spaceIn[1], f.spaceOn, spaceFade, f.n);
+    f.echoBad = runWithFade (echo, ep, f.echoIn[0], f.echoIn[1], f.echoOn, echoFade, f.n);
+    f.spaceBad = runWithFade (space, sp, f.spaceIn[0], f.spaceIn[1], f.spaceOn, spaceFade, f.n);
     endFinish (values, outL, outR, f);
 }
 
 void Mixer::finishPair (Mixer& a, const float* aValues, double aBpm, int aBeatsPerBar, float* aOutL, float* aOutR,
                         Mixer& b, const float* bValues, double bBpm, int bBeatsPerBar, float* bOutL, float* bOutR, int n)
 {
-    Finishing fa, fb;
-    const bool aRuns = a.startFinish (aValues, aBpm, aBeatsPerBar, aOutL, n, fa);
-    const bool bRuns = b.startFinish (bValues, bBpm, bBeatsPerBar, bOutL, n, fb);
+    Finishing fa {}, fb {};
+    vesk::TapeEcho::Params aEchoParams, bEchoParams;
+    vesk::SpaceReverb::Params aSpaceParams, bSpaceParams;
+    const bool aRuns = a.startFinish (aValues, aBpm, aBeatsPerBar, aOutL, n, fa, aEchoParams, aSpaceParams);
+    const bool bRuns = b.startFinish (bValues, bBpm, bBeatsPerBar, bOutL, n, fb, bEchoParams, bSpaceParams);
 
     // Each mixer's echo into its own scratch bus; the echoes take both calls at once.
     const bool aEcho = aRuns && a.openEffect (fa.echoOn, a.echoFade, fa.n);
     const bool bEcho = bRuns && b.openEffect (fb.echoOn, b.echoFade, fb.n);
     bool aSilent = false, bSilent = false;
     if (aEcho && bEcho && fa.n == fb.n)
-        vesk::TapeEcho::processPair (a.echo, fa.echoIn[0], fa.echoIn[1], a.fxL.data(), a.fxR.data(), fa.echo, aSilent, b.echo,
-                                     fb.echoIn[0], fb.echoIn[1], b.fxL.data(), b.fxR.data(), fb.echo, bSilent, fa.n);
+        vesk::TapeEcho::processPair (a.echo, fa.echoIn[0], fa.echoIn[1], a.fxL.data(), a.fxR.data(), aEchoParams, aSilent,
+                                     b.echo, fb.echoIn[0], fb.echoIn[1], b.fxL.data(), b.fxR.data(), bEchoParams, bSilent, fa.n);
     else
     {
         if (aEcho)
-            aSilent = a.echo.process (fa.echoIn[0], fa.echoIn[1], a.fxL.data(), a.fxR.data(), fa.n, fa.echo);
+            aSilent = a.echo.process (fa.echoIn[0], fa.echoIn[1], a.fxL.data(), a.fxR.data(), fa.n, aEchoParams);
         if (bEcho)
-            bSilent = b.echo.process (fb.echoIn[0], fb.echoIn[1], b.fxL.data(), b.fxR.data(), fb.n, fb.echo);
+            bSilent = b.echo.process (fb.echoIn[0], fb.echoIn[1], b.fxL.data(), b.fxR.data(), fb.n, bEchoParams);
     }
     if (aEcho)
         fa.echoBad = a.closeEffect (a.echo, aSilent, fa.echoOn, a.echoFade, fa.n);
@@ -615,9 +621,9 @@ void Mixer::finishPair (Mixer& a, const float* aValues, double aBpm, int aBeatsP
         fb.echoBad = b.closeEffect (b.echo, bSilent, fb.echoOn, b.echoFade, fb.n);
 
     if (aRuns)
-        fa.spaceBad = a.runWithFade (a.space, fa.space, fa.spaceIn[0], fa.spaceIn[1], fa.spaceOn, a.spaceFade, fa.n);
+        fa.spaceBad = a.runWithFade (a.space, aSpaceParams, fa.spaceIn[0], fa.spaceIn[1], fa.spaceOn, a.spaceFade, fa.n);
     if (bRuns)
-        fb.spaceBad = b.runWithFade (b.space, fb.space, fb.spaceIn[0], fb.spaceIn[1], fb.spaceOn, b.spaceFade, fb.n);
+        fb.spaceBad = b.runWithFade (b.space, bSpaceParams, fb.spaceIn[0], fb.spaceIn[1], fb.spaceOn, b.spaceFade, fb.n);
 
     if (aRuns)
         a.endFinish (aValues, aOutL, aOutR, fa);

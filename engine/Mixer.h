@@ -110,18 +110,19 @@ public:
 
 private:
     // What finishBlock carries from stage to stage.
+    // (startFinish sets every member; the effects' parameters are apart, as the effects get
+    // their addresses)
     struct Finishing
     {
-        int n = 0;
-        const float* echoIn[2] {};  // the sends; null is silence
-        const float* spaceIn[2] {};
-        vesk::TapeEcho::Params echo;
-        vesk::SpaceReverb::Params space;
-        bool echoOn = false, spaceOn = false;
-        bool echoBad = false, spaceBad = false; // the effect's wet output held a non-finite sample
+        int n;
+        const float* echoIn[2]; // the sends; null is silence
+        const float* spaceIn[2];
+        bool echoOn, spaceOn;
+        bool echoBad, spaceBad; // the effect's wet output held a non-finite sample
     };
     // The overdrive, the sends kept finite and the effects' parameters; false: nothing to do.
-    bool startFinish (const float* values, double bpm, int beatsPerBar, const float* outL, int n, Finishing& f) noexcept;
+    bool startFinish (const float* values, double bpm, int beatsPerBar, const float* outL, int n, Finishing& f,
+                      vesk::TapeEcho::Params& ep, vesk::SpaceReverb::Params& sp) noexcept;
     // The master chain into the outputs, and the effects that went bad start over.
     void endFinish (const float* values, float* outL, float* outR, const Finishing& f) noexcept;
 

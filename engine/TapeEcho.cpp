@@ -111,7 +111,8 @@ void TapeEcho::passSilence (int n, double target, double v, double wowStep, doub
     quietRun = std::min (quietRun + n, h);
 }
 
-inline bool TapeEcho::startCall (const float* inL, const float* inR, int n, const Params& params, Block& b,
+// process's steps, whole in it (and in processPair).
+[[gnu::always_inline]] inline bool TapeEcho::startCall (const float* inL, const float* inR, int n, const Params& params, Block& b,
                                  bool& addedNothing) noexcept
 {
     addedNothing = false;
@@ -191,7 +192,7 @@ inline bool TapeEcho::startCall (const float* inL, const float* inR, int n, cons
     return true;
 }
 
-inline void TapeEcho::endCall (int n) noexcept
+[[gnu::always_inline]] inline void TapeEcho::endCall (int n) noexcept
 {
     quietRun = (s.written & 0x7FFFFFFFu) == 0 ? std::min (quietRun + n, s.length) : 0;
     for (float* state : { &s.toneL, &s.toneR, &s.tone2L, &s.tone2R, &s.lowCutL, &s.lowCutR })

@@ -123,7 +123,7 @@ struct Reads
 
 // The delay of every sample of the piece (REVERSE: the window and the first head's phase),
 // with the wow and flutter added: the recurrences, one sample after another.
-void advance (TapeEcho::State& s, const TapeEcho::Block& block, Wobble& wobbling, double restWindow, double restStep,
+HWY_INLINE void advance (TapeEcho::State& s, const TapeEcho::Block& block, Wobble& wobbling, double restWindow, double restStep,
               double* delay, double* phase, int count) noexcept
 {
     // copies the stores below cannot touch, so that they stay in registers
@@ -219,7 +219,7 @@ inline void note (VD position, int* at, float* f) noexcept
 // Where each sample of the piece reads, from the delays (and phases) above, several samples
 // at a time. Returns whether every read keeps clear of the frames the piece writes before it
 // (a read at offset d touches frames up to 2 - d from its sample).
-bool place (const TapeEcho::Block& b, int h, int start, double* delay, double* phase, Reads& r, int count) noexcept
+HWY_INLINE bool place (const TapeEcho::Block& b, int h, int start, double* delay, double* phase, Reads& r, int count) noexcept
 {
     const DD dd;
     const int step = static_cast<int> (hn::Lanes (dd));
