@@ -352,29 +352,52 @@ bool Engine::beginSubBlock (const Values& values, BlockRun& run) noexcept
     return true;
 }
 
-void Engine::endSubBlock (const Values& values, BlockRun& run) noexcept
+// endSubBlock's three steps, here to be inlined in it; processPair calls them one by one
+// through the members below.
+namespace
 {
-    mixVoices (values);
+inline void mixSubBlockOf (Engine& e, const Engine::Values& values) noexcept
+{
+    e.mixVoices (values);
 
-    for (auto& lane : lanes)
+    for (auto& lane : e.lanes)
     {
         lane.trigFlash *= flashDecay;
         lane.accentFlash *= flashDecay;
     }
+}
 
+inline void finishSubBlockOf (Engine& e, const Engine::Values& values, const Engine::BlockRun& run) noexcept
+{
     const auto& clock = run.clock;
-    mixer.finishBlock (values.data(), clock.tempo, static_cast<int> (clock.beatsPerBar), aheadL, aheadR, subBlock);
-    aheadStart = 0;
-    aheadCount = subBlock;
-    ++subBlocksDone;
+    e.mixer.finishBlock (values.data(), clock.tempo, static_cast<int> (clock.beatsPerBar), e.aheadL, e.aheadR, Engine::subBlock);
+}
 
-    run.done += takeAhead (run.left + run.done, run.right != nullptr ? run.right + run.done : nullptr, run.n - run.done);
-    if (clockRunning)
+inline void closeSubBlockOf (Engine& e, Engine::BlockRun& run) noexcept
+{
+    e.aheadStart = 0;
+    e.aheadCount = Engine::subBlock;
+    ++e.subBlocksDone;
+
+    run.done += e.takeAhead (run.left + run.done, run.right != nullptr ? run.right + run.done : nullptr, run.n - run.done);
+    if (e.clockRunning)
     {
         run.s0 = run.e0;
-        ++gridCells;
+        ++e.gridCells;
     }
 }
+} // namespace
+
+void Engine::endSubBlock (const Values& values, BlockRun& run) noexcept
+{
+    mixSubBlockOf (*this, values);
+    finishSubBlockOf (*this, values, run);
+    closeSubBlockOf (*this, run);
+}
+
+void Engine::mixSubBlock (const Values& values) noexcept { mixSubBlockOf (*this, values); }
+void Engine::finishSubBlock (const Values& values, const BlockRun& run) noexcept { finishSubBlockOf (*this, values, run); }
+void Engine::closeSubBlock (BlockRun& run) noexcept { closeSubBlockOf (*this, run); }
 
 int Engine::takeAhead (float* left, float* right, int n) noexcept
 {

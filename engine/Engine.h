@@ -52,8 +52,8 @@ struct Engine
 
     // The two engines of a crossing, each giving what its own process gives when `main`
     // renders its block first and `crossing` after it, but walked sub-block by sub-block
-    // together so that both quads' voices render in one VoiceQuad::renderPair. Audio
-    // thread only; never locks, waits or allocates.
+    // together so that both quads' voices render in one VoiceQuad::renderPair and both
+    // echoes run in one Mixer::finishPair. Audio thread only; never locks, waits or allocates.
     static void processPair (Engine& main, const Values& mainValues, juce::AudioBuffer<float>& mainBuffer,
                              Engine& crossing, const Values& crossingValues, juce::AudioBuffer<float>& crossingBuffer,
                              const juce::MidiBuffer& midi, const Transport& transport);
@@ -231,6 +231,13 @@ struct Engine
     // voices' set-up (false: the block is done), the voices render, endSubBlock mixes.
     bool beginSubBlock (const Values& values, BlockRun& run) noexcept;
     void endSubBlock (const Values& values, BlockRun& run) noexcept;
+    // endSubBlock in three steps, so that two engines can run their effects together: the
+    // voices into the mixer (mixSubBlock), the mixer's effects and master chain into the
+    // sub-block's samples (finishSubBlock, or Mixer::finishPair for two engines), then the
+    // samples into the block and the clock on (closeSubBlock).
+    void mixSubBlock (const Values& values) noexcept;
+    void finishSubBlock (const Values& values, const BlockRun& run) noexcept;
+    void closeSubBlock (BlockRun& run) noexcept;
     void endBlock (const Values& values, const BlockRun& run) noexcept;
     int takeAhead (float* left, float* right, int n) noexcept;
     void publishDisplay (const Values& values, const BlockClock& clock, double endPpq) noexcept;

@@ -47,10 +47,24 @@ void Engine::processPair (Engine& main, const Values& mainValues, juce::AudioBuf
             crossing.renderQuad();
         }
 
+        // Each engine's mix, then both mixers' effects and master chains (the two echoes in
+        // one call), then each one's samples into its block.
         if (mainMore)
-            main.endSubBlock (mainValues, mainRun);
+            main.mixSubBlock (mainValues);
         if (crossingMore)
-            crossing.endSubBlock (crossingValues, crossingRun);
+            crossing.mixSubBlock (crossingValues);
+        if (mainMore && crossingMore)
+            Mixer::finishPair (main.mixer, mainValues.data(), mainRun.clock.tempo, static_cast<int> (mainRun.clock.beatsPerBar),
+                               main.aheadL, main.aheadR, crossing.mixer, crossingValues.data(), crossingRun.clock.tempo,
+                               static_cast<int> (crossingRun.clock.beatsPerBar), crossing.aheadL, crossing.aheadR, subBlock);
+        else if (mainMore)
+            main.finishSubBlock (mainValues, mainRun);
+        else if (crossingMore)
+            crossing.finishSubBlock (crossingValues, crossingRun);
+        if (mainMore)
+            main.closeSubBlock (mainRun);
+        if (crossingMore)
+            crossing.closeSubBlock (crossingRun);
     }
 
     if (mainRenders)

@@ -417,9 +417,8 @@ double Mixer::echoDelayFor (float echoTime, double bpm, int beatsPerBar) noexcep
     return d.samples;
 }
 
-template <typename Effect, typename Params>
-bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL, const float* inR,
-                         bool on, float& fade, int n)
+// finishBlock's stages, whole in it (and in finishPair), as they were before the split.
+[[gnu::always_inline]] inline bool Mixer::openEffect (bool on, float& fade, int n) noexcept
 {
     if (fade < 0.0f)
         fade = on ? 1.0f : 0.0f;
@@ -434,8 +433,13 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
         clear (fxR.data(), n);
         fxDirty = n < maxBlock;
     }
+    return true;
+}
+
+template <typename Effect>
+[[gnu::always_inline]] inline bool Mixer::closeEffect (Effect& effect, bool silent, bool on, float& fade, int n) noexcept
+{
     // an effect that passes silence over adds nothing to the scratch bus
-    const bool silent = effect.process (inL, inR, fxL.data(), fxR.data(), n, params);
     fxDirty = fxDirty || ! silent;
 
     float* const mL = mixL.data();
@@ -467,11 +471,24 @@ bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL,
     return anyNonFinite (fxL.data(), fxR.data(), n);
 }
 
-void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float* outL, float* outR, int n)
+template <typename Effect, typename Params>
+[[gnu::always_inline]] inline bool Mixer::runWithFade (Effect& effect, const Params& params, const float* inL, const float* inR,
+                                bool on, float& fade, int n)
+{
+    if (! openEffect (on, fade, n))
+        return false;
+    const bool silent = effect.process (inL, inR, fxL.data(), fxR.data(), n, params);
+    return closeEffect (effect, silent, on, fade, n);
+}
+
+[[gnu::always_inline]] inline bool Mixer::startFinish (const float* values, double bpm, int beatsPerBar, const float* outL, int n,
+                                                      Finishing& f, vesk::TapeEcho::Params& ep,
+                                                      vesk::SpaceReverb::Params& sp) noexcept
 {
     n = std::min (n, maxBlock);
     if (n <= 0 || outL == nullptr)
-        return;
+        return false;
+    f.n = n;
 
     float* const mL = mixL.data();
     float* const mR = mixR.data();
@@ -506,12 +523,11 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
         scrub (spaceSendR.data(), n);
     }
     // sends that hold nothing go in as silence (null), which the effects see without a look
-    const float* const echoInL = sendsDirty ? echoSendL.data() : nullptr;
-    const float* const echoInR = sendsDirty ? echoSendR.data() : nullptr;
-    const float* const spaceInL = sendsDirty ? spaceSendL.data() : nullptr;
-    const float* const spaceInR = sendsDirty ? spaceSendR.data() : nullptr;
+    f.echoIn[0] = sendsDirty ? echoSendL.data() : nullptr;
+    f.echoIn[1] = sendsDirty ? echoSendR.data() : nullptr;
+    f.spaceIn[0] = sendsDirty ? spaceSendL.data() : nullptr;
+    f.spaceIn[1] = sendsDirty ? spaceSendR.data() : nullptr;
 
-    vesk::TapeEcho::Params ep;
     ep.time = echoDelayFor (values[kEchoTime], bpm, beatsPerBar);
     ep.feedback = values[kEchoFeedback];
     ep.tone = 4200.0f;
@@ -519,9 +535,9 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     ep.pingPong = false;
     ep.level = values[kEchoLevel];
     ep.type = static_cast<int> (dsp::clamp (values[kEchoType], -1.0f, 100.0f));
-    const bool echoBad = runWithFade (echo, ep, echoInL, echoInR, values[kEchoOn] > 0.5f, echoFade, n);
+    f.echoOn = values[kEchoOn] > 0.5f;
+    f.echoBad = false;
 
-    vesk::SpaceReverb::Params sp;
     sp.size = values[kSpaceSize];
     sp.decay = values[kSpaceDecay];
     sp.damping = 0.5f;
@@ -529,8 +545,14 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     sp.freeze = false;
     sp.level = values[kSpaceLevel];
     sp.type = static_cast<int> (dsp::clamp (values[kSpaceType], -1.0f, 100.0f));
-    const bool spaceBad = runWithFade (space, sp, spaceInL, spaceInR, values[kSpaceOn] > 0.5f, spaceFade, n);
+    f.spaceOn = values[kSpaceOn] > 0.5f;
+    f.spaceBad = false;
+    return true;
+}
 
+[[gnu::always_inline]] inline void Mixer::endFinish (const float* values, float* outL, float* outR, const Finishing& f) noexcept
+{
+    const int n = f.n;
     const float out = values[kOutput];
     if (out != lastOutput)
     {
@@ -542,7 +564,7 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     if (widthAmount < 0.0f)
         widthAmount = width;
 
-    if (! (echoBad || spaceBad) && passSilence (g, width, outL, outR, n))
+    if (! (f.echoBad || f.spaceBad) && passSilence (g, width, outL, outR, n))
         return;
 
     float peak = 0.0f;
@@ -552,10 +574,61 @@ void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float
     outputPeak = std::max (peak, peakDecay * outputPeak);
 
     // An effect that put out a non-finite sample starts over empty.
-    if (echoBad)
+    if (f.echoBad)
         clearEcho();
-    if (spaceBad)
+    if (f.spaceBad)
         space.reset();
+}
+
+void Mixer::finishBlock (const float* values, double bpm, int beatsPerBar, float* outL, float* outR, int n)
+{
+    Finishing f;
+    vesk::TapeEcho::Params ep;
+    vesk::SpaceReverb::Params sp;
+    if (! startFinish (values, bpm, beatsPerBar, outL, n, f, ep, sp))
+        return;
+    f.echoBad = runWithFade (echo, ep, f.echoIn[0], f.echoIn[1], f.echoOn, echoFade, f.n);
+    f.spaceBad = runWithFade (space, sp, f.spaceIn[0], f.spaceIn[1], f.spaceOn, spaceFade, f.n);
+    endFinish (values, outL, outR, f);
+}
+
+void Mixer::finishPair (Mixer& a, const float* aValues, double aBpm, int aBeatsPerBar, float* aOutL, float* aOutR,
+                        Mixer& b, const float* bValues, double bBpm, int bBeatsPerBar, float* bOutL, float* bOutR, int n)
+{
+    Finishing fa {}, fb {};
+    vesk::TapeEcho::Params aEchoParams, bEchoParams;
+    vesk::SpaceReverb::Params aSpaceParams, bSpaceParams;
+    const bool aRuns = a.startFinish (aValues, aBpm, aBeatsPerBar, aOutL, n, fa, aEchoParams, aSpaceParams);
+    const bool bRuns = b.startFinish (bValues, bBpm, bBeatsPerBar, bOutL, n, fb, bEchoParams, bSpaceParams);
+
+    // Each mixer's echo into its own scratch bus; the echoes take both calls at once.
+    const bool aEcho = aRuns && a.openEffect (fa.echoOn, a.echoFade, fa.n);
+    const bool bEcho = bRuns && b.openEffect (fb.echoOn, b.echoFade, fb.n);
+    bool aSilent = false, bSilent = false;
+    if (aEcho && bEcho && fa.n == fb.n)
+        vesk::TapeEcho::processPair (a.echo, fa.echoIn[0], fa.echoIn[1], a.fxL.data(), a.fxR.data(), aEchoParams, aSilent,
+                                     b.echo, fb.echoIn[0], fb.echoIn[1], b.fxL.data(), b.fxR.data(), bEchoParams, bSilent, fa.n);
+    else
+    {
+        if (aEcho)
+            aSilent = a.echo.process (fa.echoIn[0], fa.echoIn[1], a.fxL.data(), a.fxR.data(), fa.n, aEchoParams);
+        if (bEcho)
+            bSilent = b.echo.process (fb.echoIn[0], fb.echoIn[1], b.fxL.data(), b.fxR.data(), fb.n, bEchoParams);
+    }
+    if (aEcho)
+        fa.echoBad = a.closeEffect (a.echo, aSilent, fa.echoOn, a.echoFade, fa.n);
+    if (bEcho)
+        fb.echoBad = b.closeEffect (b.echo, bSilent, fb.echoOn, b.echoFade, fb.n);
+
+    if (aRuns)
+        fa.spaceBad = a.runWithFade (a.space, aSpaceParams, fa.spaceIn[0], fa.spaceIn[1], fa.spaceOn, a.spaceFade, fa.n);
+    if (bRuns)
+        fb.spaceBad = b.runWithFade (b.space, bSpaceParams, fb.spaceIn[0], fb.spaceIn[1], fb.spaceOn, b.spaceFade, fb.n);
+
+    if (aRuns)
+        a.endFinish (aValues, aOutL, aOutR, fa);
+    if (bRuns)
+        b.endFinish (bValues, bOutL, bOutR, fb);
 }
 
 float Mixer::runMaster (float g, float width, float* outL, float* outR, int from, int n) noexcept

@@ -73,6 +73,12 @@ public:
     void finishBlock (const float* values, double bpm, int beatsPerBar,
                       float* outL, float* outR, int n);
 
+    // finishBlock of two mixers (an engine pair's), each giving what its own finishBlock
+    // gives: the stages before the effects of both, both echoes in one call, the space
+    // reverbs, then the master chain of both.
+    static void finishPair (Mixer& a, const float* aValues, double aBpm, int aBeatsPerBar, float* aOutL, float* aOutR,
+                            Mixer& b, const float* bValues, double bBpm, int bBeatsPerBar, float* bOutL, float* bOutR, int n);
+
     // Whole block for four voice buffers of n samples each (a null buffer is silence).
     void process (const float* const* voiceOut, const float* values,
                   float* outL, float* outR, int n, double bpm, int beatsPerBar = 4);
@@ -103,11 +109,33 @@ public:
     vesk::SpaceReverb& getSpace() { return space; }
 
 private:
+    // What finishBlock carries from stage to stage.
+    // (startFinish sets every member; the effects' parameters are apart, as the effects get
+    // their addresses)
+    struct Finishing
+    {
+        int n;
+        const float* echoIn[2]; // the sends; null is silence
+        const float* spaceIn[2];
+        bool echoOn, spaceOn;
+        bool echoBad, spaceBad; // the effect's wet output held a non-finite sample
+    };
+    // The overdrive, the sends kept finite and the effects' parameters; false: nothing to do.
+    bool startFinish (const float* values, double bpm, int beatsPerBar, const float* outL, int n, Finishing& f,
+                      vesk::TapeEcho::Params& ep, vesk::SpaceReverb::Params& sp) noexcept;
+    // The master chain into the outputs, and the effects that went bad start over.
+    void endFinish (const float* values, float* outL, float* outR, const Finishing& f) noexcept;
+
     // Runs one effect into the scratch bus with its fade and adds it to the mix.
     // Returns true when the effect's wet output held a non-finite sample.
     template <typename Effect, typename Params>
     bool runWithFade (Effect& effect, const Params& params, const float* inL, const float* inR,
                       bool on, float& fade, int n);
+    // runWithFade in two steps around the effect's process: whether it runs (into a clear
+    // scratch bus), then its output (silent: it added nothing) into the mix.
+    bool openEffect (bool on, float& fade, int n) noexcept;
+    template <typename Effect>
+    bool closeEffect (Effect& effect, bool silent, bool on, float& fade, int n) noexcept;
 
     void clearEcho();
 

@@ -1,12 +1,14 @@
-// The per-sample loop is compiled once per instruction set (Highway's foreach_target); the
-// echo picks the best one the machine has at run time. Left and right run side by side in
-// two lanes, each lane doing the float operations of the plain form in the same order.
+// The echo's set-up and calls. Its per-sample loop (TapeEchoLanes-inl.h) is compiled once
+// per instruction set (Highway's foreach_target, which includes this file once per target);
+// the echo picks the best one the machine has at run time.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/TapeEcho.cpp"
 #include <hwy/foreach_target.h>
 
-#include "engine/Lanes-inl.h"
 #include "engine/TapeEcho.h"
+#include "engine/TapeEchoLanes-inl.h"
+#include "engine/TapeEchoPair-inl.h"
+#include "engine/TapeEchoShared.h"
 
 #include "engine/Dsp.h"
 #include "engine/PhaseSteps.h"
@@ -17,546 +19,22 @@
 #include <cmath>
 #include <cstdint>
 
-#ifndef VESK_ENGINE_TAPE_ECHO_SHARED
-#define VESK_ENGINE_TAPE_ECHO_SHARED
-namespace vesk
-{
-namespace
-{
-constexpr double twoPi = 6.283185307179586;
-
-// Where frame f of the memory starts (see TapeEcho::State).
-inline int frameAt (int f) noexcept { return 2 * (f + 1); }
-
-// The read position i - d, brought into the memory (d is at most the length).
-inline double wrapRead (double position, int h) noexcept { return position < 0.0 ? position + h : position; }
-
-// The two heads of REVERSE at the current phase: their offsets and weights.
-struct ReverseHeads
-{
-    double offA, offB;
-    float wA, wB;
-
-    ReverseHeads (double phase, double window, int m) noexcept
-    {
-        // the phase stays in 0..1, so its fraction is itself
-        const double a = phase;
-        double b = phase + 0.5;
-        if (b >= 1.0)
-            b -= 1.0;
-        offA = dsp::clamp (2.0 * a * window + 1.0, 1.0, static_cast<double> (m));
-        offB = dsp::clamp (2.0 * b * window + 1.0, 1.0, static_cast<double> (m));
-        wA = static_cast<float> (1.0 - std::abs (2.0 * a - 1.0));
-        wB = static_cast<float> (1.0 - std::abs (2.0 * b - 1.0));
-    }
-};
-
-// The wow and flutter sines, turned on by rotation from sample to sample; both are taken
-// afresh from the library at every call, so the rotation never runs far.
-struct Wobble
-{
-    double wowSin = 0.0, wowCos = 1.0, flutterSin = 0.0, flutterCos = 1.0;
-
-    Wobble (const TapeEcho::State& s, const TapeEcho::Block& b) noexcept
-    {
-        if (b.modulated && b.type != TapeEcho::reverse)
-        {
-            wowSin = std::sin (twoPi * s.wowPhase);
-            wowCos = std::cos (twoPi * s.wowPhase);
-            flutterSin = std::sin (twoPi * s.flutterPhase);
-            flutterCos = std::cos (twoPi * s.flutterPhase);
-        }
-    }
-
-    // The swing of this sample, then one step on.
-    double next (const TapeEcho::Block& b) noexcept
-    {
-        const double swing = b.wowSwing * wowSin + b.flutterSwing * flutterSin;
-        const double ws = wowSin * b.rotation[1] + wowCos * b.rotation[0];
-        wowCos = wowCos * b.rotation[1] - wowSin * b.rotation[0];
-        wowSin = ws;
-        const double fs = flutterSin * b.rotation[3] + flutterCos * b.rotation[2];
-        flutterCos = flutterCos * b.rotation[3] - flutterSin * b.rotation[2];
-        flutterSin = fs;
-        return swing;
-    }
-};
-
-// The phases stay in 0..1 and step by far less than a turn, so taking off their whole part
-// is taking off 1 once they reach it.
-inline void advancePhases (TapeEcho::State& s, const TapeEcho::Block& b) noexcept
-{
-    s.wowPhase += b.wowStep;
-    if (s.wowPhase >= 1.0)
-        s.wowPhase -= 1.0;
-    s.flutterPhase += b.flutterStep;
-    if (s.flutterPhase >= 1.0)
-        s.flutterPhase -= 1.0;
-}
-
-// Writes frame i, and its copy in the guard where it has one.
-inline void writeFrame (float* mem, int h, int i, float left, float right) noexcept
-{
-    const int at = frameAt (i);
-    mem[at] = left;
-    mem[at + 1] = right;
-    if (i == h - 1)
-    {
-        mem[0] = left;
-        mem[1] = right;
-    }
-    else if (i < 3)
-    {
-        mem[frameAt (h + i)] = left;
-        mem[frameAt (h + i) + 1] = right;
-    }
-}
-} // namespace
-} // namespace vesk
-#endif
-
 HWY_BEFORE_NAMESPACE();
 namespace vesk::HWY_NAMESPACE
 {
-namespace
-{
-#if HWY_TARGET == HWY_SCALAR
-// No vectors on this target: the two channels one after the other.
-inline float catmullRom (const float* mem, double position, int channel) noexcept
-{
-    const int i = static_cast<int> (position);
-    const float f = static_cast<float> (position - i);
-    const float* p = mem + 2 * i + channel; // frame i - 1
-    const float y0 = p[0], y1 = p[2], y2 = p[4], y3 = p[6];
-    return y1 + f * (0.5f * (y2 - y0) + f * (y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3 + f * (0.5f * (y3 - y0) + 1.5f * (y1 - y2))));
-}
-
-inline float shape (const TapeEcho::Block& b, float y) noexcept
-{
-    return b.linear ? dsp::clamp (y, -2.0f, 2.0f) : dsp::saturate (y * b.k) / b.k;
-}
-
-void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, const float* inR, float* outL, float* outR,
-              int n) noexcept
-{
-    const int h = s.length, m = h - 8;
-    float* const mem = s.memory.data();
-    Wobble wobble (s, b);
-    std::uint32_t written = 0;
-    for (int j = 0; j < n; ++j)
-    {
-        const int i = s.writeIndex;
-        if (! b.resting)
-            s.delay += (b.target - s.delay) * b.v;
-        float eL, eR;
-        if (b.type == TapeEcho::reverse)
-        {
-            const double window = std::max (s.delay, 64.0);
-            const ReverseHeads heads (s.reversePhase, window, m);
-            const double posA = wrapRead (i - heads.offA, h), posB = wrapRead (i - heads.offB, h);
-            eL = heads.wA * catmullRom (mem, posA, 0) + heads.wB * catmullRom (mem, posB, 0);
-            eR = heads.wA * catmullRom (mem, posA, 1) + heads.wB * catmullRom (mem, posB, 1);
-            s.reversePhase += 1.0 / window;
-            if (s.reversePhase >= 1.0)
-                s.reversePhase -= 1.0;
-        }
-        else
-        {
-            double d = s.delay;
-            if (b.modulated)
-                d += wobble.next (b);
-            const double pos = wrapRead (i - dsp::clamp (d, 1.0, static_cast<double> (m)), h);
-            eL = catmullRom (mem, pos, 0);
-            eR = catmullRom (mem, pos, 1);
-        }
-        float xL = (s.toneL += (eL - s.toneL) * b.g);
-        float xR = (s.toneR += (eR - s.toneR) * b.g);
-        if (b.type == TapeEcho::bucket)
-        {
-            xL = (s.tone2L += (xL - s.tone2L) * b.g);
-            xR = (s.tone2R += (xR - s.tone2R) * b.g);
-        }
-        s.lowCutL += (xL - s.lowCutL) * b.lowCut;
-        s.lowCutR += (xR - s.lowCutR) * b.lowCut;
-        const float hL = xL - s.lowCutL, hR = xR - s.lowCutR;
-        const float fbL = shape (b, b.fb * hL), fbR = shape (b, b.fb * hR);
-        const float sL = inL != nullptr ? inL[j] : 0.0f, sR = inR != nullptr ? inR[j] : 0.0f;
-        const float left = b.pingPong ? (sL + sR) * 0.5f + fbR : sL + fbL;
-        const float right = b.pingPong ? fbL : sR + fbR;
-        writeFrame (mem, h, i, left, right);
-        written |= dsp::bitsOf (left) | dsp::bitsOf (right);
-        s.writeIndex = i + 1 == h ? 0 : i + 1;
-        const bool filtered = b.type == TapeEcho::bucket;
-        outL[j] += (filtered ? hL : eL) * b.level;
-        outR[j] += (filtered ? hR : eR) * b.level;
-        advancePhases (s, b);
-    }
-    s.written = written;
-}
-#else
-using namespace lanes::HWY_NAMESPACE;
-
-// A call runs in pieces of up to this many samples, each in passes: where every sample reads,
-// then (when no read needs a frame the piece itself writes) the reads, the filters and the
-// shaping of the feedback each over the whole piece, so that their samples overlap instead of
-// waiting on one another.
-constexpr int piece = 64;
-
-// Vectors over consecutive samples of the piece (left and right interleaved), at most 16
-// floats so that a piece is a whole number of them.
-using DP = hn::CappedTag<float, 16>;
-using VP = hn::Vec<DP>;
-
-// Where the samples of a piece read: the float at which the four frames of a head start and
-// the fraction between its second and third frame; for REVERSE the second head and the
-// weights of both.
-struct Reads
-{
-    int at[piece + 8], atB[piece + 8];
-    float f[piece + 8], fB[piece + 8], w[piece + 8], wB[piece + 8];
-};
-
-// The delay of every sample of the piece (REVERSE: the window and the first head's phase),
-// with the wow and flutter added: the recurrences, one sample after another.
-void advance (TapeEcho::State& s, const TapeEcho::Block& block, Wobble& wobbling, double restWindow, double restStep,
-              double* delay, double* phase, int count) noexcept
-{
-    // copies the stores below cannot touch, so that they stay in registers
-    const TapeEcho::Block b = block;
-    double d = s.delay, reverse = s.reversePhase;
-    auto glide = [&] {
-        if (! b.resting)
-            d += (b.target - d) * b.v;
-    };
-    // The wow (lane 0) and the flutter (lane 1) side by side, each lane doing the plain
-    // form's operations on its own values.
-    const hn::FixedTag<double, 2> d2;
-    auto both = [&] (double wow, double flutter) { return hn::InterleaveLower (d2, hn::Set (d2, wow), hn::Set (d2, flutter)); };
-    double wow = s.wowPhase, flutter = s.flutterPhase;
-    // the phases stay in 0..1 and step by far less than a turn
-    auto turn = [&] {
-        wow += b.wowStep;
-        if (wow >= 1.0)
-            wow -= 1.0;
-        flutter += b.flutterStep;
-        if (flutter >= 1.0)
-            flutter -= 1.0;
-    };
-    if (b.type == TapeEcho::reverse)
-        for (int j = 0; j < count; ++j)
-        {
-            glide();
-            const double window = b.resting ? restWindow : std::max (d, 64.0);
-            delay[j] = window;
-            phase[j] = reverse;
-            reverse += b.resting ? restStep : 1.0 / window;
-            if (reverse >= 1.0)
-                reverse -= 1.0;
-            turn();
-        }
-    else if (b.modulated)
-    {
-        // Wobble::next on both lanes: the swing, then the rotation one step on
-        auto sine = both (wobbling.wowSin, wobbling.flutterSin), cosine = both (wobbling.wowCos, wobbling.flutterCos);
-        const auto r0 = both (b.rotation[0], b.rotation[2]), r1 = both (b.rotation[1], b.rotation[3]);
-        const auto swings = both (b.wowSwing, b.flutterSwing);
-        for (int j = 0; j < count; ++j)
-        {
-            glide();
-            const auto swing = swings * sine;
-            delay[j] = d + (hn::GetLane (swing) + hn::GetLane (hn::InterleaveUpper (d2, swing, swing)));
-            const auto turned = sine * r1 + cosine * r0;
-            cosine = cosine * r1 - sine * r0;
-            sine = turned;
-            turn();
-        }
-        wobbling.wowSin = hn::GetLane (sine);
-        wobbling.flutterSin = hn::GetLane (hn::InterleaveUpper (d2, sine, sine));
-        wobbling.wowCos = hn::GetLane (cosine);
-        wobbling.flutterCos = hn::GetLane (hn::InterleaveUpper (d2, cosine, cosine));
-    }
-    else
-        for (int j = 0; j < count; ++j)
-        {
-            glide();
-            delay[j] = d;
-            turn();
-        }
-    s.delay = d;
-    s.reversePhase = reverse;
-    s.wowPhase = wow;
-    s.flutterPhase = flutter;
-}
-
-// first, first + 1, ... : Highway's Iota from a start known only at run time goes through
-// memory lane by lane (and the wide load then waits on the narrow stores).
-template <class D, typename T>
-inline hn::Vec<D> countFrom (D d, T first) noexcept
-{
-    return hn::Iota (d, 0) + hn::Set (d, static_cast<hn::TFromD<D>> (first));
-}
-
-// Doubles side by side, as many as fit (at most eight), with the integers and floats beside.
-using DD = hn::CappedTag<double, 8>;
-using VD = hn::Vec<DD>;
-using DDI = hn::Rebind<std::int32_t, DD>;
-using DDF = hn::Rebind<float, DD>;
-
-// Notes where the read at the position starts and its fraction (the plain form's cast to int
-// and the difference, lane by lane).
-inline void note (VD position, int* at, float* f) noexcept
-{
-    const auto i = hn::DemoteTo (DDI(), position);
-    hn::StoreU (hn::Add (i, i), DDI(), at); // frame i - 1
-    hn::StoreU (hn::DemoteTo (DDF(), position - hn::PromoteTo (DD(), i)), DDF(), f);
-}
-
-// Where each sample of the piece reads, from the delays (and phases) above, several samples
-// at a time. Returns whether every read keeps clear of the frames the piece writes before it
-// (a read at offset d touches frames up to 2 - d from its sample).
-bool place (const TapeEcho::Block& b, int h, int start, double* delay, double* phase, Reads& r, int count) noexcept
-{
-    const DD dd;
-    const int step = static_cast<int> (hn::Lanes (dd));
-    const VD one = hn::Set (dd, 1.0), zero = hn::Zero (dd), length = hn::Set (dd, static_cast<double> (h));
-    const VD longest = hn::Set (dd, static_cast<double> (h - 8));
-    auto clampOffset = [&] (VD x) { return hn::Min (hn::Max (x, one), longest); };
-    auto wrapRead = [&] (VD x) { return hn::IfThenElse (hn::Lt (x, zero), x + length, x); };
-    // the tail of a short piece reads far back, which keeps clear
-    for (int j = count; j % step != 0; ++j)
-    {
-        delay[j] = 4.0 * piece;
-        phase[j] = 0.25;
-    }
-    bool apart = true;
-    for (int j = 0; j < count; j += step)
-    {
-        VD i = countFrom (dd, start + j);
-        i = hn::IfThenElse (hn::Ge (i, length), i - length, i);
-        // the earliest offset this sample may read at
-        const VD clear = countFrom (dd, j + 3);
-        const VD window = hn::LoadU (dd, delay + j);
-        if (b.type == TapeEcho::reverse)
-        {
-            const VD a = hn::LoadU (dd, phase + j);
-            VD second = a + hn::Set (dd, 0.5);
-            second = hn::IfThenElse (hn::Ge (second, one), second - one, second);
-            const VD two = hn::Set (dd, 2.0);
-            const VD offA = clampOffset (two * a * window + one), offB = clampOffset (two * second * window + one);
-            note (wrapRead (i - offA), r.at + j, r.f + j);
-            note (wrapRead (i - offB), r.atB + j, r.fB + j);
-            hn::StoreU (hn::DemoteTo (DDF(), one - hn::Abs (two * a - one)), DDF(), r.w + j);
-            hn::StoreU (hn::DemoteTo (DDF(), one - hn::Abs (two * second - one)), DDF(), r.wB + j);
-            apart = apart && hn::AllTrue (dd, hn::Ge (hn::Min (offA, offB), clear));
-        }
-        else
-        {
-            const VD offset = clampOffset (window);
-            note (wrapRead (i - offset), r.at + j, r.f + j);
-            apart = apart && hn::AllTrue (dd, hn::Ge (offset, clear));
-        }
-    }
-    return apart;
-}
-
-// The Catmull-Rom value of both memories from the frames at p on, at fraction f.
-inline V2 catmullRom (const float* p, float fraction) noexcept
-{
-    const D2 d;
-    const V2 f = pair (fraction);
-    const V2 y0 = hn::LoadU (d, p), y1 = hn::LoadU (d, p + 2), y2 = hn::LoadU (d, p + 4), y3 = hn::LoadU (d, p + 6);
-    return y1
-           + f * (pair (0.5f) * (y2 - y0)
-                  + f * (y0 - pair (2.5f) * y1 + pair (2.0f) * y2 - pair (0.5f) * y3
-                         + f * (pair (0.5f) * (y3 - y0) + pair (1.5f) * (y1 - y2))));
-}
-
-// The Catmull-Rom values of both memories at two heads at once: lanes 0 and 1 at the first,
-// 2 and 3 at the second.
-inline VF catmullRomTwice (const float* p, float fp, const float* q, float fq) noexcept
-{
-    const D2 d;
-    const hn::Half<DF> dh;
-    auto frame = [&] (int o) { return hn::Combine (DF(), hn::LoadU (d, q + o), hn::LoadU (d, p + o)); };
-    const VF f = hn::Combine (DF(), hn::Set (dh, fq), hn::Set (dh, fp));
-    const VF y0 = frame (0), y1 = frame (2), y2 = frame (4), y3 = frame (6);
-    return y1
-           + f * (all (0.5f) * (y2 - y0)
-                  + f * (y0 - all (2.5f) * y1 + all (2.0f) * y2 - all (0.5f) * y3
-                         + f * (all (0.5f) * (y3 - y0) + all (1.5f) * (y1 - y2))));
-}
-
-// What sample j of the piece reads from the memories.
-inline V2 readAt (const float* mem, const TapeEcho::Block& b, const Reads& r, int j) noexcept
-{
-    if (b.type != TapeEcho::reverse)
-        return catmullRom (mem + r.at[j], r.f[j]);
-    const hn::Half<DF> dh;
-    const VF weighted = hn::Combine (DF(), hn::Set (dh, r.wB[j]), hn::Set (dh, r.w[j]))
-                        * catmullRomTwice (mem + r.at[j], r.f[j], mem + r.atB[j], r.fB[j]);
-    return hn::LowerHalf (dh, weighted) + hn::UpperHalf (dh, weighted);
-}
-
-// The feedback filters: the tone low-pass (twice for BUCKET), then the low cut.
-struct Filters
-{
-    V2 tone, tone2, low;
-
-    // The high-passed signal of one sample read.
-    V2 next (const TapeEcho::Block& b, V2 e, V2 g, V2 lowCut) noexcept
-    {
-        tone = tone + (e - tone) * g;
-        V2 x = tone;
-        if (b.type == TapeEcho::bucket)
-        {
-            tone2 = tone2 + (x - tone2) * g;
-            x = tone2;
-        }
-        low = low + (x - low) * lowCut;
-        return x - low;
-    }
-};
-
-// The feedback of the high-passed signal, on any width.
-template <class D>
-inline hn::Vec<D> shape (D d, const TapeEcho::Block& b, hn::Vec<D> hp) noexcept
-{
-    const auto y = hn::Set (d, b.fb) * hp;
-    const auto k = hn::Set (d, b.k);
-    const auto back = b.linear ? clamp (y, -2.0f, 2.0f) : saturate (y * k) / k;
-    return b.pingPong ? hn::Reverse2 (d, back) : back;
-}
-
-// Writes count frames (fewer than the length) from frame i on, and their guard copies.
-inline void writeFrames (float* mem, int h, int i, const float* into, int count) noexcept
-{
-    const int first = std::min (count, h - i);
-    std::copy_n (into, 2 * first, mem + frameAt (i));
-    std::copy_n (into + 2 * first, 2 * (count - first), mem + frameAt (0));
-    for (const int f : { h - 1, 0, 1, 2 })
-    {
-        const int j = f >= i ? f - i : f - i + h;
-        if (j < count)
-            std::copy_n (into + 2 * j, 2, mem + (f == h - 1 ? 0 : frameAt (h + f)));
-    }
-}
-
-void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, const float* inR, float* outL, float* outR,
-              int n) noexcept
-{
-    const D2 d;
-    const DP dp;
-    const int h = s.length, step = static_cast<int> (hn::Lanes (dp));
-    float* const mem = s.memory.data();
-    Wobble wobble (s, b);
-    const bool bucket = b.type == TapeEcho::bucket;
-    const V2 g = pair (b.g), lowCut = pair (b.lowCut);
-    alignas (16) float state[2];
-    auto loadPair = [&] (float l, float r) {
-        state[0] = l;
-        state[1] = r;
-        return hn::Load (d, state);
-    };
-    Filters filters { loadPair (s.toneL, s.toneR), loadPair (s.tone2L, s.tone2R), loadPair (s.lowCutL, s.lowCutR) };
-    auto written = hn::Zero (hn::RebindToUnsigned<DP>());
-    // with the delay at rest the reverse window holds still
-    const double restWindow = std::max (s.delay, 64.0), restStep = 1.0 / restWindow;
-
-    Reads reads;
-    double delay[piece + 8], phase[piece + 8];
-    alignas (64) float feed[2 * piece], wet[2 * piece], e[2 * piece], hp[2 * piece], into[2 * piece];
-    // a piece never goes round the memory (which only a rate of a few hertz makes that short)
-    const int longest = std::min (piece, h - 8);
-    for (int done = 0; done < n; done += longest)
-    {
-        const int count = std::min (longest, n - done);
-        // the passes run over whole vectors: a short piece's tail holds zeros
-        const int floats = (2 * count + step - 1) / step * step;
-        for (float* buffer : { feed, e, hp, into })
-            std::fill (buffer + 2 * count, buffer + floats, 0.0f);
-        // adding -0 leaves any float as it is: the right memory takes only the feedback
-        for (int j = 0; j < count; ++j)
-        {
-            const float sL = inL != nullptr ? inL[done + j] : 0.0f, sR = inR != nullptr ? inR[done + j] : 0.0f;
-            feed[2 * j] = b.pingPong ? (sL + sR) * 0.5f : sL;
-            feed[2 * j + 1] = b.pingPong ? -0.0f : sR;
-        }
-        const int start = s.writeIndex;
-        advance (s, b, wobble, restWindow, restStep, delay, phase, count);
-        if (place (b, h, start, delay, phase, reads, count))
-        {
-            // the reads of later samples go on while the filters wait on earlier ones; with one
-            // head, two samples read at once
-            int j = 0;
-            if (b.type != TapeEcho::reverse)
-                for (; j + 1 < count; j += 2)
-                {
-                    const hn::Half<DF> dh;
-                    const VF both = catmullRomTwice (mem + reads.at[j], reads.f[j], mem + reads.at[j + 1], reads.f[j + 1]);
-                    hn::StoreU (both, DF(), e + 2 * j);
-                    hn::Store (filters.next (b, hn::LowerHalf (dh, both), g, lowCut), d, hp + 2 * j);
-                    hn::Store (filters.next (b, hn::UpperHalf (dh, both), g, lowCut), d, hp + 2 * j + 2);
-                }
-            for (; j < count; ++j)
-            {
-                const V2 wetNow = readAt (mem, b, reads, j);
-                hn::Store (wetNow, d, e + 2 * j);
-                hn::Store (filters.next (b, wetNow, g, lowCut), d, hp + 2 * j);
-            }
-            for (int o = 0; o < floats; o += step)
-                hn::Store (hn::Load (dp, feed + o) + shape (dp, b, hn::Load (dp, hp + o)), dp, into + o);
-            writeFrames (mem, h, start, into, count);
-            s.writeIndex = start + count >= h ? start + count - h : start + count;
-        }
-        else // a read needs what an earlier sample of the piece writes: one sample after another
-        {
-            for (int j = 0; j < count; ++j)
-            {
-                const V2 wetNow = readAt (mem, b, reads, j);
-                const V2 high = filters.next (b, wetNow, g, lowCut);
-                hn::Store (wetNow, d, e + 2 * j);
-                hn::Store (high, d, hp + 2 * j);
-                hn::Store (hn::Load (d, feed + 2 * j) + shape (d, b, high), d, into + 2 * j);
-                const int i = s.writeIndex;
-                writeFrame (mem, h, i, into[2 * j], into[2 * j + 1]);
-                s.writeIndex = i + 1 == h ? 0 : i + 1;
-            }
-        }
-        const VP level = hn::Set (dp, b.level);
-        for (int o = 0; o < floats; o += step)
-        {
-            written = hn::Or (written, hn::BitCast (hn::RebindToUnsigned<DP>(), hn::Load (dp, into + o)));
-            hn::Store (hn::Load (dp, bucket ? hp + o : e + o) * level, dp, wet + o);
-        }
-        for (int j = 0; j < count; ++j)
-        {
-            outL[done + j] += wet[2 * j];
-            outR[done + j] += wet[2 * j + 1];
-        }
-    }
-    hn::Store (filters.tone, d, state);
-    s.toneL = state[0];
-    s.toneR = state[1];
-    hn::Store (filters.tone2, d, state);
-    s.tone2L = state[0];
-    s.tone2R = state[1];
-    hn::Store (filters.low, d, state);
-    s.lowCutL = state[0];
-    s.lowCutR = state[1];
-    alignas (64) std::uint32_t bits[16];
-    hn::Store (written, hn::RebindToUnsigned<DP>(), bits);
-    s.written = 0;
-    for (int o = 0; o < step; ++o)
-        s.written |= bits[o];
-}
-#endif
-} // namespace
 
 // Highway's export macros want a plain function per target.
 void EchoLanes (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, const float* inR, float* outL, float* outR,
                 int n)
 {
     runEcho (s, b, inL, inR, outL, outR, n);
+}
+
+void EchoPairLanes (TapeEcho::State& sa, const TapeEcho::Block& ba, const float* const (&inA)[2], float* const (&outA)[2],
+                    TapeEcho::State& sb, const TapeEcho::Block& bb, const float* const (&inB)[2], float* const (&outB)[2],
+                    int n)
+{
+    runEchoPair (sa, ba, inA, outA, sb, bb, inB, outB, n);
 }
 } // namespace vesk::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -565,6 +43,7 @@ HWY_AFTER_NAMESPACE();
 namespace vesk
 {
 HWY_EXPORT (EchoLanes);
+HWY_EXPORT (EchoPairLanes);
 
 void TapeEcho::prepare (double newSampleRate, int)
 {
@@ -632,8 +111,11 @@ void TapeEcho::passSilence (int n, double target, double v, double wowStep, doub
     quietRun = std::min (quietRun + n, h);
 }
 
-bool TapeEcho::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
+// process's steps, whole in it (and in processPair).
+[[gnu::always_inline]] inline bool TapeEcho::startCall (const float* inL, const float* inR, int n, const Params& params, Block& b,
+                                 bool& addedNothing) noexcept
 {
+    addedNothing = false;
     if (s.memory.empty())
         return false;
 
@@ -661,10 +143,10 @@ bool TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     if (skipSilence && silent() && dsp::allZero (inL, n) && dsp::allZero (inR, n))
     {
         passSilence (n, target, v, wowStep, flutterStep);
-        return true;
+        addedNothing = true;
+        return false;
     }
 
-    Block b;
     b.type = type;
     b.target = target;
     b.v = v;
@@ -707,13 +189,50 @@ bool TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         rotation[3] = std::cos (twoPi * flutterStep);
     }
     std::copy (std::begin (rotation), std::end (rotation), std::begin (b.rotation));
+    return true;
+}
 
-    HWY_DYNAMIC_DISPATCH (EchoLanes) (s, b, inL, inR, outL, outR, n);
-
-    quietRun = (s.written & 0x7FFFFFFFu) == 0 ? std::min (quietRun + n, h) : 0;
+[[gnu::always_inline]] inline void TapeEcho::endCall (int n) noexcept
+{
+    quietRun = (s.written & 0x7FFFFFFFu) == 0 ? std::min (quietRun + n, s.length) : 0;
     for (float* state : { &s.toneL, &s.toneR, &s.tone2L, &s.tone2R, &s.lowCutL, &s.lowCutR })
         *state = dsp::flushTiny (*state);
+}
+
+bool TapeEcho::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params)
+{
+    Block b;
+    bool addedNothing;
+    if (! startCall (inL, inR, n, params, b, addedNothing))
+        return addedNothing;
+    HWY_DYNAMIC_DISPATCH (EchoLanes) (s, b, inL, inR, outL, outR, n);
+    endCall (n);
     return false;
+}
+
+void TapeEcho::processPair (TapeEcho& a, const float* aInL, const float* aInR, float* aOutL, float* aOutR,
+                            const Params& aParams, bool& aSilent, TapeEcho& b, const float* bInL, const float* bInR,
+                            float* bOutL, float* bOutR, const Params& bParams, bool& bSilent, int n)
+{
+    Block aBlock, bBlock;
+    const bool aRuns = a.startCall (aInL, aInR, n, aParams, aBlock, aSilent);
+    const bool bRuns = b.startCall (bInL, bInR, n, bParams, bBlock, bSilent);
+    if (aRuns && bRuns)
+    {
+        const float* const aIn[2] { aInL, aInR };
+        const float* const bIn[2] { bInL, bInR };
+        float* const aOut[2] { aOutL, aOutR };
+        float* const bOut[2] { bOutL, bOutR };
+        HWY_DYNAMIC_DISPATCH (EchoPairLanes) (a.s, aBlock, aIn, aOut, b.s, bBlock, bIn, bOut, n);
+    }
+    else if (aRuns)
+        HWY_DYNAMIC_DISPATCH (EchoLanes) (a.s, aBlock, aInL, aInR, aOutL, aOutR, n);
+    else if (bRuns)
+        HWY_DYNAMIC_DISPATCH (EchoLanes) (b.s, bBlock, bInL, bInR, bOutL, bOutR, n);
+    if (aRuns)
+        a.endCall (n);
+    if (bRuns)
+        b.endCall (n);
 }
 } // namespace vesk
 #endif

@@ -35,6 +35,13 @@ public:
     // added is exact zeros).
     bool process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& params);
 
+    // process of two echoes over n samples each (an engine pair's), each giving what its own
+    // process gives and its return in aSilent / bSilent: where both run their loops, the two
+    // run in one call side by side.
+    static void processPair (TapeEcho& a, const float* aInL, const float* aInR, float* aOutL, float* aOutR,
+                             const Params& aParams, bool& aSilent, TapeEcho& b, const float* bInL, const float* bInR,
+                             float* bOutL, float* bOutR, const Params& bParams, bool& bSilent, int n);
+
     // Whether silence through silent memories is passed over without the reads and writes
     // (on by default; the output is the same either way).
     void setSkipSilence (bool skip) noexcept { skipSilence = skip; }
@@ -94,6 +101,11 @@ private:
         return quietRun >= s.length && (bits & 0x7FFFFFFFu) == 0;
     }
     void passSilence (int n, double target, double v, double wowStep, double flutterStep) noexcept;
+    // process up to its loop: the character, silence passed over, the block. False where
+    // it is done, with process's return in `addedNothing`.
+    bool startCall (const float* inL, const float* inR, int n, const Params& params, Block& b, bool& addedNothing) noexcept;
+    // process after its loop: the quiet run and the filters' tiny values flushed.
+    void endCall (int n) noexcept;
 
     double sampleRate = 44100.0;
     State s;

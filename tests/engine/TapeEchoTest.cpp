@@ -1,10 +1,12 @@
 #include "engine/Mixer.h"
 #include "engine/TapeEcho.h"
+#include "support/EveryTarget.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -525,4 +527,92 @@ TEST (TapeEcho, ShortDelaysAndAShortMemoryFollowTheReference)
             p.level = 1.0f;
             expectFollowsReference (echo, ref, p, inL, inR, 512);
         }
+}
+
+// Two echoes run by one processPair call give each what its own process gives, on every
+// instruction set: one character or two, REVERSE beside another, one of them silent and
+// passed over, ping-pong with feedback past unity, a change of character, delays shorter
+// than a piece (its reads wait on its writes) and two memory lengths; in engine-sized and
+// ragged blocks.
+TEST (TapeEcho, PairGivesEachEchoWhatItGivesAlone)
+{
+    struct Case
+    {
+        const char* name;
+        double rateB;            // the first echo runs at 48 kHz
+        int typeA, typeB, typeBLater; // typeB changes to typeBLater halfway
+        double timeA, timeB;
+        float feedbackB;
+        bool pingPongB, silentB;
+    };
+    const Case cases[] = {
+        { "one character", kRate, 0, 0, 0, 12000.0, 9000.0, 0.6f, false, false },
+        { "two characters", kRate, 0, 1, 1, 7000.0, 3000.0, 0.6f, false, false },
+        { "BUCKET twice", kRate, 2, 2, 2, 5000.0, 6100.0, 0.8f, false, false },
+        { "REVERSE beside TAPE", kRate, 3, 0, 0, 9000.0, 4000.0, 0.6f, false, false },
+        { "one silent", kRate, 0, 1, 1, 4000.0, 4000.0, 0.6f, false, true },
+        { "ping-pong past unity", kRate, 2, 0, 0, 3000.0, 2500.0, 1.05f, true, false },
+        { "a change of character", kRate, 0, 1, 3, 8000.0, 5000.0, 0.7f, false, false },
+        { "short delays", kRate, 0, 1, 2, 5.0, 20.0, 0.9f, false, false },
+        { "two memory lengths", 44100.0, 0, 0, 0, 6000.0, 6000.0, 0.6f, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        constexpr std::size_t length = 24000;
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+        std::vector<float> inL (length, 0.0f), inR (length, 0.0f);
+        for (std::size_t i = 0; i < length / 4; ++i)
+        {
+            inL[i] = dist (rng);
+            inR[i] = dist (rng);
+        }
+        auto renderBoth = [&]
+        {
+            vesk::TapeEcho pairA, pairB, aloneA, aloneB;
+            pairA.prepare (kRate);
+            aloneA.prepare (kRate);
+            pairB.prepare (c.rateB);
+            aloneB.prepare (c.rateB);
+            std::vector<float> out[8];
+            for (auto& o : out)
+                o.assign (length, 0.0f);
+            vesk::TapeEcho::Params pa, pb;
+            pa.type = c.typeA;
+            pa.time = c.timeA;
+            pb.time = c.timeB;
+            pb.feedback = c.feedbackB;
+            pb.pingPong = c.pingPongB;
+            int block = 16;
+            for (std::size_t pos = 0; pos < length; pos += static_cast<std::size_t> (block))
+            {
+                // engine-sized blocks, ragged ones in the second quarter
+                block = pos >= length / 4 && pos < length / 2 ? 1 + static_cast<int> ((pos * 7919) % 37) : 16;
+                const int n = static_cast<int> (std::min<std::size_t> (static_cast<std::size_t> (block), length - pos));
+                pb.type = pos < length / 2 ? c.typeB : c.typeBLater;
+                pa.time = pos < length / 3 ? c.timeA : c.timeA * 0.75; // the delay glides
+                const float* const bL = c.silentB ? nullptr : inL.data() + pos;
+                const float* const bR = c.silentB ? nullptr : inR.data() + pos;
+                bool silentA = false, silentB = false;
+                vesk::TapeEcho::processPair (pairA, inL.data() + pos, inR.data() + pos, out[0].data() + pos, out[1].data() + pos, pa,
+                                             silentA, pairB, bL, bR, out[2].data() + pos, out[3].data() + pos, pb, silentB, n);
+                EXPECT_EQ (silentA, aloneA.process (inL.data() + pos, inR.data() + pos, out[4].data() + pos, out[5].data() + pos, n, pa));
+                EXPECT_EQ (silentB, aloneB.process (bL, bR, out[6].data() + pos, out[7].data() + pos, n, pb));
+            }
+            std::vector<float> all;
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ (std::memcmp (out[k].data(), out[k + 4].data(), length * sizeof (float)), 0) << "output " << k;
+                all.insert (all.end(), out[k].begin(), out[k].end());
+            }
+            const float peakB = *std::max_element (out[2].begin(), out[2].end());
+            if (c.silentB)
+                EXPECT_EQ (peakB, 0.0f);
+            else
+                EXPECT_GT (peakB, 1.0e-3f);
+            return all;
+        };
+        vesk::test::expectSameBitsOnEveryTarget (renderBoth);
+    }
 }
