@@ -346,99 +346,117 @@ inline void writeFrames (float* mem, int h, int i, const float* into, int count)
     }
 }
 
-void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, const float* inR, float* outL, float* outR,
-              int n) noexcept
+// The steps of a piece of the loop, shared by the lone echo's loop (runEcho) and the pair's
+// (EchoRun): each takes what it works on as arguments, so that the lone loop keeps them in
+// registers as locals.
+
+// The piece's input as frames (count samples from `done` on), with the tails of the arrays
+// the passes run over as whole vectors (up to `floats`) cleared.
+HWY_INLINE void feedFrames (const TapeEcho::Block& b, const float* inL, const float* inR, int done, int count,
+                            int floats, float* feed, float* e, float* hp, float* into) noexcept
+{
+    for (float* buffer : { feed, e, hp, into })
+        std::fill (buffer + 2 * count, buffer + floats, 0.0f);
+    // adding -0 leaves any float as it is: the right memory takes only the feedback
+    for (int j = 0; j < count; ++j)
+    {
+        const float sL = inL != nullptr ? inL[done + j] : 0.0f, sR = inR != nullptr ? inR[done + j] : 0.0f;
+        feed[2 * j] = b.pingPong ? (sL + sR) * 0.5f : sL;
+        feed[2 * j + 1] = b.pingPong ? -0.0f : sR;
+    }
+}
+
+// The reads of samples j.. of the piece and their filters, where no read needs a frame the
+// piece writes. The reads of later samples go on while the filters wait on earlier ones;
+// with one head, two samples read at once.
+HWY_INLINE void readAndFilter (const float* mem, const TapeEcho::Block& b, const Reads& reads, int j, int count,
+                               Filters& f, V2 g, V2 lowCut, float* e, float* hp) noexcept
 {
     const D2 d;
-    const DP dp;
-    const int h = s.length, step = static_cast<int> (hn::Lanes (dp));
-    float* const mem = s.memory.data();
-    Wobble wobble (s, b);
-    const bool bucket = b.type == TapeEcho::bucket;
-    const V2 g = pair (b.g), lowCut = pair (b.lowCut);
-    alignas (16) float state[2];
-    auto loadPair = [&] (float l, float r) {
-        state[0] = l;
-        state[1] = r;
-        return hn::Load (d, state);
-    };
-    Filters filters { loadPair (s.toneL, s.toneR), loadPair (s.tone2L, s.tone2R), loadPair (s.lowCutL, s.lowCutR) };
-    auto written = hn::Zero (hn::RebindToUnsigned<DP>());
-    // with the delay at rest the reverse window holds still
-    const double restWindow = std::max (s.delay, 64.0), restStep = 1.0 / restWindow;
-
-    Reads reads;
-    double delay[piece + 8], phase[piece + 8];
-    alignas (64) float feed[2 * piece], wet[2 * piece], e[2 * piece], hp[2 * piece], into[2 * piece];
-    // a piece never goes round the memory (which only a rate of a few hertz makes that short)
-    const int longest = std::min (piece, h - 8);
-    for (int done = 0; done < n; done += longest)
+    if (b.type != TapeEcho::reverse)
+        for (; j + 1 < count; j += 2)
+        {
+            const hn::Half<DF> dh;
+            const VF both = catmullRomTwice (mem + reads.at[j], reads.f[j], mem + reads.at[j + 1], reads.f[j + 1]);
+            hn::StoreU (both, DF(), e + 2 * j);
+            hn::Store (f.next (b, hn::LowerHalf (dh, both), g, lowCut), d, hp + 2 * j);
+            hn::Store (f.next (b, hn::UpperHalf (dh, both), g, lowCut), d, hp + 2 * j + 2);
+        }
+    for (; j < count; ++j)
     {
-        const int count = std::min (longest, n - done);
-        // the passes run over whole vectors: a short piece's tail holds zeros
-        const int floats = (2 * count + step - 1) / step * step;
-        for (float* buffer : { feed, e, hp, into })
-            std::fill (buffer + 2 * count, buffer + floats, 0.0f);
-        // adding -0 leaves any float as it is: the right memory takes only the feedback
-        for (int j = 0; j < count; ++j)
-        {
-            const float sL = inL != nullptr ? inL[done + j] : 0.0f, sR = inR != nullptr ? inR[done + j] : 0.0f;
-            feed[2 * j] = b.pingPong ? (sL + sR) * 0.5f : sL;
-            feed[2 * j + 1] = b.pingPong ? -0.0f : sR;
-        }
-        const int start = s.writeIndex;
-        advance (s, b, wobble, restWindow, restStep, delay, phase, count);
-        if (place (b, h, start, delay, phase, reads, count))
-        {
-            // the reads of later samples go on while the filters wait on earlier ones; with one
-            // head, two samples read at once
-            int j = 0;
-            if (b.type != TapeEcho::reverse)
-                for (; j + 1 < count; j += 2)
-                {
-                    const hn::Half<DF> dh;
-                    const VF both = catmullRomTwice (mem + reads.at[j], reads.f[j], mem + reads.at[j + 1], reads.f[j + 1]);
-                    hn::StoreU (both, DF(), e + 2 * j);
-                    hn::Store (filters.next (b, hn::LowerHalf (dh, both), g, lowCut), d, hp + 2 * j);
-                    hn::Store (filters.next (b, hn::UpperHalf (dh, both), g, lowCut), d, hp + 2 * j + 2);
-                }
-            for (; j < count; ++j)
-            {
-                const V2 wetNow = readAt (mem, b, reads, j);
-                hn::Store (wetNow, d, e + 2 * j);
-                hn::Store (filters.next (b, wetNow, g, lowCut), d, hp + 2 * j);
-            }
-            for (int o = 0; o < floats; o += step)
-                hn::Store (hn::Load (dp, feed + o) + shape (dp, b, hn::Load (dp, hp + o)), dp, into + o);
-            writeFrames (mem, h, start, into, count);
-            s.writeIndex = start + count >= h ? start + count - h : start + count;
-        }
-        else // a read needs what an earlier sample of the piece writes: one sample after another
-        {
-            for (int j = 0; j < count; ++j)
-            {
-                const V2 wetNow = readAt (mem, b, reads, j);
-                const V2 high = filters.next (b, wetNow, g, lowCut);
-                hn::Store (wetNow, d, e + 2 * j);
-                hn::Store (high, d, hp + 2 * j);
-                hn::Store (hn::Load (d, feed + 2 * j) + shape (d, b, high), d, into + 2 * j);
-                const int i = s.writeIndex;
-                writeFrame (mem, h, i, into[2 * j], into[2 * j + 1]);
-                s.writeIndex = i + 1 == h ? 0 : i + 1;
-            }
-        }
-        const VP level = hn::Set (dp, b.level);
-        for (int o = 0; o < floats; o += step)
-        {
-            written = hn::Or (written, hn::BitCast (hn::RebindToUnsigned<DP>(), hn::Load (dp, into + o)));
-            hn::Store (hn::Load (dp, bucket ? hp + o : e + o) * level, dp, wet + o);
-        }
-        for (int j = 0; j < count; ++j)
-        {
-            outL[done + j] += wet[2 * j];
-            outR[done + j] += wet[2 * j + 1];
-        }
+        const V2 wetNow = readAt (mem, b, reads, j);
+        hn::Store (wetNow, d, e + 2 * j);
+        hn::Store (f.next (b, wetNow, g, lowCut), d, hp + 2 * j);
     }
+}
+
+// The feedback of the whole piece into the memories from frame `start` on; the next write
+// index.
+HWY_INLINE int writeFed (float* mem, const TapeEcho::Block& b, int h, int start, int count, int floats,
+                         const float* feed, const float* hp, float* into) noexcept
+{
+    const DP dp;
+    for (int o = 0; o < floats; o += (int) hn::Lanes (dp))
+        hn::Store (hn::Load (dp, feed + o) + shape (dp, b, hn::Load (dp, hp + o)), dp, into + o);
+    writeFrames (mem, h, start, into, count);
+    return start + count >= h ? start + count - h : start + count;
+}
+
+// Where a read needs what an earlier sample of the piece writes: one sample after another.
+HWY_INLINE void oneByOne (float* mem, const TapeEcho::Block& b, const Reads& reads, int h, int count, int& writeIndex,
+                          Filters& f, V2 g, V2 lowCut, const float* feed, float* e, float* hp, float* into) noexcept
+{
+    const D2 d;
+    for (int j = 0; j < count; ++j)
+    {
+        const V2 wetNow = readAt (mem, b, reads, j);
+        const V2 high = f.next (b, wetNow, g, lowCut);
+        hn::Store (wetNow, d, e + 2 * j);
+        hn::Store (high, d, hp + 2 * j);
+        hn::Store (hn::Load (d, feed + 2 * j) + shape (d, b, high), d, into + 2 * j);
+        const int i = writeIndex;
+        writeFrame (mem, h, i, into[2 * j], into[2 * j + 1]);
+        writeIndex = i + 1 == h ? 0 : i + 1;
+    }
+}
+
+using WrittenBits = hn::Vec<hn::RebindToUnsigned<DP>>;
+
+// The piece's wet output added to the outputs, and the bits it wrote noted.
+HWY_INLINE void addWet (const TapeEcho::Block& b, int done, int count, int floats, const float* e, const float* hp,
+                        const float* into, float* wet, WrittenBits& written, float* outL, float* outR) noexcept
+{
+    const DP dp;
+    const VP level = hn::Set (dp, b.level);
+    const bool bucket = b.type == TapeEcho::bucket;
+    for (int o = 0; o < floats; o += (int) hn::Lanes (dp))
+    {
+        written = hn::Or (written, hn::BitCast (hn::RebindToUnsigned<DP>(), hn::Load (dp, into + o)));
+        hn::Store (hn::Load (dp, bucket ? hp + o : e + o) * level, dp, wet + o);
+    }
+    for (int j = 0; j < count; ++j)
+    {
+        outL[done + j] += wet[2 * j];
+        outR[done + j] += wet[2 * j + 1];
+    }
+}
+
+inline V2 loadFrame (float l, float r) noexcept
+{
+    alignas (16) float frame[2] { l, r };
+    return hn::Load (D2(), frame);
+}
+
+inline Filters filtersOf (const TapeEcho::State& s) noexcept
+{
+    return { loadFrame (s.toneL, s.toneR), loadFrame (s.tone2L, s.tone2R), loadFrame (s.lowCutL, s.lowCutR) };
+}
+
+// The filters' states and the bits written, back into the echo's state.
+inline void storeRun (TapeEcho::State& s, const Filters& filters, WrittenBits written) noexcept
+{
+    const D2 d;
+    alignas (16) float state[2];
     hn::Store (filters.tone, d, state);
     s.toneL = state[0];
     s.toneR = state[1];
@@ -451,8 +469,47 @@ void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, co
     alignas (64) std::uint32_t bits[16];
     hn::Store (written, hn::RebindToUnsigned<DP>(), bits);
     s.written = 0;
-    for (int o = 0; o < step; ++o)
+    for (int o = 0; o < (int) hn::Lanes (DP()); ++o)
         s.written |= bits[o];
+}
+
+// a piece never goes round the memory (which only a rate of a few hertz makes that short)
+inline int longestPiece (int h) noexcept { return std::min (piece, h - 8); }
+
+void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, const float* inR, float* outL, float* outR,
+              int n) noexcept
+{
+    const int h = s.length, step = static_cast<int> (hn::Lanes (DP()));
+    float* const mem = s.memory.data();
+    Wobble wobble (s, b);
+    const V2 g = pair (b.g), lowCut = pair (b.lowCut);
+    Filters filters = filtersOf (s);
+    WrittenBits written = hn::Zero (hn::RebindToUnsigned<DP>());
+    // with the delay at rest the reverse window holds still
+    const double restWindow = std::max (s.delay, 64.0), restStep = 1.0 / restWindow;
+
+    Reads reads;
+    double delay[piece + 8], phase[piece + 8];
+    alignas (64) float feed[2 * piece], wet[2 * piece], e[2 * piece], hp[2 * piece], into[2 * piece];
+    const int longest = longestPiece (h);
+    for (int done = 0; done < n; done += longest)
+    {
+        const int count = std::min (longest, n - done);
+        // the passes run over whole vectors: a short piece's tail holds zeros
+        const int floats = (2 * count + step - 1) / step * step;
+        feedFrames (b, inL, inR, done, count, floats, feed, e, hp, into);
+        const int start = s.writeIndex;
+        advance (s, b, wobble, restWindow, restStep, delay, phase, count);
+        if (place (b, h, start, delay, phase, reads, count))
+        {
+            readAndFilter (mem, b, reads, 0, count, filters, g, lowCut, e, hp);
+            s.writeIndex = writeFed (mem, b, h, start, count, floats, feed, hp, into);
+        }
+        else
+            oneByOne (mem, b, reads, h, count, s.writeIndex, filters, g, lowCut, feed, e, hp, into);
+        addWet (b, done, count, floats, e, hp, into, wet, written, outL, outR);
+    }
+    storeRun (s, filters, written);
 }
 
 // runEcho's call as steps over its pieces, so that two echoes can run theirs side by side
@@ -460,8 +517,7 @@ void runEcho (TapeEcho::State& s, const TapeEcho::Block& b, const float* inL, co
 // reads (placePiece); where no read needs a frame the piece writes, the reads and filters
 // (filterApart) and the feedback into the memories (writeApart), else all of it one sample
 // after another (runOneByOne); the piece's output (endPiece); the states back (end). The
-// same operations in the same order as runEcho, which keeps its own loop: its locals the
-// compiler holds in registers better than these members.
+// same steps as runEcho's, on members in place of its locals.
 struct EchoRun
 {
     TapeEcho::State& s;
@@ -473,10 +529,9 @@ struct EchoRun
     const int h, step;
     float* const mem;
     Wobble wobble;
-    const bool bucket;
     const V2 g, lowCut;
     Filters filters;
-    hn::Vec<hn::RebindToUnsigned<DP>> written;
+    WrittenBits written;
     double restWindow, restStep;
     int count = 0, floats = 0, start = 0;
 
@@ -484,19 +539,11 @@ struct EchoRun
     double delay[piece + 8], phase[piece + 8];
     alignas (64) float feed[2 * piece], wet[2 * piece], e[2 * piece], hp[2 * piece], into[2 * piece];
 
-    static V2 loadPair (float l, float r) noexcept
-    {
-        alignas (16) float pair[2] { l, r };
-        return hn::Load (D2(), pair);
-    }
-
     EchoRun (TapeEcho::State& state, const TapeEcho::Block& block, const float* left, const float* right, float* toLeft,
              float* toRight) noexcept
         : s (state), b (block), inL (left), inR (right), outL (toLeft), outR (toRight), h (state.length),
           step (static_cast<int> (hn::Lanes (DP()))), mem (state.memory.data()), wobble (state, block),
-          bucket (block.type == TapeEcho::bucket), g (pair (block.g)), lowCut (pair (block.lowCut)),
-          filters { loadPair (state.toneL, state.toneR), loadPair (state.tone2L, state.tone2R),
-                    loadPair (state.lowCutL, state.lowCutR) },
+          g (pair (block.g)), lowCut (pair (block.lowCut)), filters (filtersOf (state)),
           written (hn::Zero (hn::RebindToUnsigned<DP>()))
     {
         // with the delay at rest the reverse window holds still
@@ -504,8 +551,7 @@ struct EchoRun
         restStep = 1.0 / restWindow;
     }
 
-    // a piece never goes round the memory (which only a rate of a few hertz makes that short)
-    int longest() const noexcept { return std::min (piece, h - 8); }
+    int longest() const noexcept { return longestPiece (h); }
 
     // The piece of count samples from `done` on up to its reads: its feed and its write
     // index (feedPiece), then its delays (advance) and where it reads (placePiece), which
@@ -515,43 +561,13 @@ struct EchoRun
         count = samples;
         // the passes run over whole vectors: a short piece's tail holds zeros
         floats = (2 * count + step - 1) / step * step;
-        for (float* buffer : { feed, e, hp, into })
-            std::fill (buffer + 2 * count, buffer + floats, 0.0f);
-        // adding -0 leaves any float as it is: the right memory takes only the feedback
-        for (int j = 0; j < count; ++j)
-        {
-            const float sL = inL != nullptr ? inL[done + j] : 0.0f, sR = inR != nullptr ? inR[done + j] : 0.0f;
-            feed[2 * j] = b.pingPong ? (sL + sR) * 0.5f : sL;
-            feed[2 * j + 1] = b.pingPong ? -0.0f : sR;
-        }
+        feedFrames (b, inL, inR, done, count, floats, feed, e, hp, into);
         start = s.writeIndex;
     }
     HWY_INLINE bool placePiece() noexcept { return place (b, h, start, delay, phase, reads, count); }
 
-    // The reads of later samples go on while the filters wait on earlier ones; with one
-    // head, two samples read at once. Samples from j on; the filters' states in f.
-    HWY_INLINE void filterFrom (int j, Filters& f) noexcept
-    {
-        const D2 d;
-        // in locals, which the stores cannot touch
-        const V2 g = this->g, lowCut = this->lowCut;
-        const float* const mem = this->mem;
-        if (b.type != TapeEcho::reverse)
-            for (; j + 1 < count; j += 2)
-            {
-                const hn::Half<DF> dh;
-                const VF both = catmullRomTwice (mem + reads.at[j], reads.f[j], mem + reads.at[j + 1], reads.f[j + 1]);
-                hn::StoreU (both, DF(), e + 2 * j);
-                hn::Store (f.next (b, hn::LowerHalf (dh, both), g, lowCut), d, hp + 2 * j);
-                hn::Store (f.next (b, hn::UpperHalf (dh, both), g, lowCut), d, hp + 2 * j + 2);
-            }
-        for (; j < count; ++j)
-        {
-            const V2 wetNow = readAt (mem, b, reads, j);
-            hn::Store (wetNow, d, e + 2 * j);
-            hn::Store (f.next (b, wetNow, g, lowCut), d, hp + 2 * j);
-        }
-    }
+    // Samples from j on; the filters' states in f.
+    HWY_INLINE void filterFrom (int j, Filters& f) noexcept { readAndFilter (mem, b, reads, j, count, f, g, lowCut, e, hp); }
     HWY_INLINE void filterApart() noexcept
     {
         Filters f = filters;
@@ -559,71 +575,18 @@ struct EchoRun
         filters = f;
     }
 
-    HWY_INLINE void writeApart() noexcept
-    {
-        const DP dp;
-        for (int o = 0; o < floats; o += step)
-            hn::Store (hn::Load (dp, feed + o) + shape (dp, b, hn::Load (dp, hp + o)), dp, into + o);
-        writeFrames (mem, h, start, into, count);
-        s.writeIndex = start + count >= h ? start + count - h : start + count;
-    }
+    HWY_INLINE void writeApart() noexcept { s.writeIndex = writeFed (mem, b, h, start, count, floats, feed, hp, into); }
 
-    // a read needs what an earlier sample of the piece writes: one sample after another
     HWY_INLINE void runOneByOne() noexcept
     {
-        const D2 d;
-        const V2 g = this->g, lowCut = this->lowCut;
-        float* const mem = this->mem;
         Filters f = filters;
-        for (int j = 0; j < count; ++j)
-        {
-            const V2 wetNow = readAt (mem, b, reads, j);
-            const V2 high = f.next (b, wetNow, g, lowCut);
-            hn::Store (wetNow, d, e + 2 * j);
-            hn::Store (high, d, hp + 2 * j);
-            hn::Store (hn::Load (d, feed + 2 * j) + shape (d, b, high), d, into + 2 * j);
-            const int i = s.writeIndex;
-            writeFrame (mem, h, i, into[2 * j], into[2 * j + 1]);
-            s.writeIndex = i + 1 == h ? 0 : i + 1;
-        }
+        oneByOne (mem, b, reads, h, count, s.writeIndex, f, g, lowCut, feed, e, hp, into);
         filters = f;
     }
 
-    HWY_INLINE void endPiece (int done) noexcept
-    {
-        const DP dp;
-        const VP level = hn::Set (dp, b.level);
-        for (int o = 0; o < floats; o += step)
-        {
-            written = hn::Or (written, hn::BitCast (hn::RebindToUnsigned<DP>(), hn::Load (dp, into + o)));
-            hn::Store (hn::Load (dp, bucket ? hp + o : e + o) * level, dp, wet + o);
-        }
-        for (int j = 0; j < count; ++j)
-        {
-            outL[done + j] += wet[2 * j];
-            outR[done + j] += wet[2 * j + 1];
-        }
-    }
+    HWY_INLINE void endPiece (int done) noexcept { addWet (b, done, count, floats, e, hp, into, wet, written, outL, outR); }
 
-    HWY_INLINE void end() noexcept
-    {
-        const D2 d;
-        alignas (16) float state[2];
-        hn::Store (filters.tone, d, state);
-        s.toneL = state[0];
-        s.toneR = state[1];
-        hn::Store (filters.tone2, d, state);
-        s.tone2L = state[0];
-        s.tone2R = state[1];
-        hn::Store (filters.low, d, state);
-        s.lowCutL = state[0];
-        s.lowCutR = state[1];
-        alignas (64) std::uint32_t bits[16];
-        hn::Store (written, hn::RebindToUnsigned<DP>(), bits);
-        s.written = 0;
-        for (int o = 0; o < step; ++o)
-            s.written |= bits[o];
-    }
+    HWY_INLINE void end() noexcept { storeRun (s, filters, written); }
 };
 
 #endif
