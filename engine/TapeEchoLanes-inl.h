@@ -121,6 +121,18 @@ struct Reads
     float f[piece + 8], fB[piece + 8], w[piece + 8], wB[piece + 8];
 };
 
+// One sample's step of the wow's and the flutter's phases, which stay in 0..1 and step by far
+// less than a turn.
+HWY_INLINE void turnPhases (const TapeEcho::Block& b, double& wow, double& flutter) noexcept
+{
+    wow += b.wowStep;
+    if (wow >= 1.0)
+        wow -= 1.0;
+    flutter += b.flutterStep;
+    if (flutter >= 1.0)
+        flutter -= 1.0;
+}
+
 // The delay of every sample of the piece (REVERSE: the window and the first head's phase),
 // with the wow and flutter added: the recurrences, one sample after another.
 HWY_INLINE void advance (TapeEcho::State& s, const TapeEcho::Block& block, Wobble& wobbling, double restWindow, double restStep,
@@ -138,15 +150,7 @@ HWY_INLINE void advance (TapeEcho::State& s, const TapeEcho::Block& block, Wobbl
     const hn::FixedTag<double, 2> d2;
     auto both = [&] (double wow, double flutter) { return hn::InterleaveLower (d2, hn::Set (d2, wow), hn::Set (d2, flutter)); };
     double wow = s.wowPhase, flutter = s.flutterPhase;
-    // the phases stay in 0..1 and step by far less than a turn
-    auto turn = [&] {
-        wow += b.wowStep;
-        if (wow >= 1.0)
-            wow -= 1.0;
-        flutter += b.flutterStep;
-        if (flutter >= 1.0)
-            flutter -= 1.0;
-    };
+    auto turn = [&] { turnPhases (b, wow, flutter); };
     if (b.type == TapeEcho::reverse)
         for (int j = 0; j < count; ++j)
         {

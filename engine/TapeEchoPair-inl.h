@@ -65,13 +65,7 @@ struct WobbledDelays
         const auto turned = sine * r1 + cosine * r0;
         cosine = cosine * r1 - sine * r0;
         sine = turned;
-        // the phases stay in 0..1 and step by far less than a turn
-        wow += b.wowStep;
-        if (wow >= 1.0)
-            wow -= 1.0;
-        flutter += b.flutterStep;
-        if (flutter >= 1.0)
-            flutter -= 1.0;
+        turnPhases (b, wow, flutter);
         return delay;
     }
 
